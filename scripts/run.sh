@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Windows program and starts it under Wine.
+# Uses the current X display, or a virtual one (Xvfb) when there is none.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build.sh" windows
+exe="$root/build/windows/app/kelvaran.exe"
+if [ ! -f "$exe" ]; then
+  echo "The workbench program is not part of this build yet; the model and its tests are."
+  exit 0
+fi
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$root/scripts/wine-run.sh" "$root/build/windows/wineprefix" "$exe"
+fi
+echo "No X display: starting the workbench on a virtual display (Xvfb :99)."
+exec xvfb-run -n 99 -s "-screen 0 1280x1024x24" "$root/scripts/wine-run.sh" "$root/build/windows/wineprefix" "$exe"
