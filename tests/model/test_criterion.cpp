@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "criterion.h"
+#include "reference/reference_criterion.h"
+
+namespace {
+
+// One etalon made ready for the fast criterion, with its own storage.
+struct Prepared {
+    std::vector<int16_t> samples;
+    std::vector<CriterionCost> row;
+    EtalonCriterion c{};
+    Prepared(std::vector<int16_t> e, uint16_t P, int32_t number) : samples(std::move(e))
+    {
+        const int32_t n = static_cast<int32_t>(samples.size());
+        row.resize(criterionRowSize(n));
+        prepareEtalonCriterion(samples.data(), n, P, number, row.data(), &c);
+    }
+};
+
+KeptPart fast(const Prepared &p, const std::vector<int16_t> &x)
+{
+    std::vector<CriterionCost> scratch(criterionScratchSize(p.c.n));
+    return bestKeptPart(p.c, x.data(), scratch.data());
+}
+
+void expectSame(const KeptPart &a, const KeptPart &b)
+{
+    EXPECT_EQ(a.cost, b.cost);
+    EXPECT_EQ(a.etalon, b.etalon);
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.last, b.last);
+}
+
+}  // namespace
+
+TEST(Criterion, FragmentCostAndThreshold)
+{
+    const int16_t e[] = {3, -2, 5};
+    const int16_t x[] = {1, 4, -1};
+    // 3*(3-2) + -2*(-2-8) + 5*(5+2) = 3 + 20 + 35
+    EXPECT_EQ(fragmentCost(e, x, 0, 2), 58);
+    EXPECT_EQ(fragmentCost(e, x, 1, 1), 20);
+    std::vector<CriterionCost> S(4);
+    buildPartialEnergy(e, 3, S.data());
+    EXPECT_EQ(S, (std::vector<CriterionCost>{0, 9, 13, 38}));
+    EXPECT_EQ(energyThreshold(37, 38), 14);  // 1406 / 100 truncated
+    EXPECT_TRUE(fragmentCounts(S.data(), 12, 1, 2));   // 25 > 12
+    EXPECT_FALSE(fragmentCounts(S.data(), 13, 0, 1));  // 13 is not > 13
+    // Products beyond 32 bits are exact.
+    const int16_t big[] = {32767, 32767};
+    const int16_t neg[] = {-32768, -32768};
+    EXPECT_EQ(fragmentCost(big, neg, 0, 1), 2 * (32767LL * (32767LL + 65536LL)));
+}
+
+TEST(Criterion, KeptPartRulesOnSmallCases)
+{
+    struct Case {
+        const char *what;
+        std::vector<int16_t> e, x;
+        uint16_t P;
+        CriterionCost cost;
+        int first, last;
+    } cases[] = {
+        // Only the whole pulse at P = 100, however good a part would be.
+        {"P100 whole only", {10, 10, 10, 10}, {0, 10, 10, 0}, 100, 400 - 400, 0, 3},
+        // P = 0: one sample of nonzero value counts.
+        {"P0 single sample", {5, 0, 3}, {9, 0, -50}, 0, 5 * (5 - 18), 0, 0},
+        // A zero run never counts: its energy is 0, so the pulse stays whole
+        // although the run costs less (0) than the whole pulse (25).
+        {"zero run", {0, 5, 0}, {0, 0, 0}, 0, 25, 0, 2},
+        // A fragment costing exactly what the whole pulse costs is not taken.
+        {"equal to whole", {4, 0, 0, 4}, {2, 0, 0, 2}, 0, 0, 0, 3},
+        // Equal cheapest fragments [0..0], [0..1] and [3..3]: the smaller V,
+        // then the smaller W.
+        {"tie V then W", {3, 0, 2, 3}, {3, 0, -5, 3}, 0, -9, 0, 0},
+        // Threshold: 40% of 100 = 40; [1..2] keeps 50 > 40 and costs less
+        // than [1..1] (which keeps only 25).
+        {"threshold", {5, 5, 5, 5}, {-9, 5, 5, -9}, 40, -50, 1, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepared p(c.e, c.P, 7);
+        const KeptPart k = fast(p, c.x);
+        EXPECT_EQ(k.cost, c.cost);
+        EXPECT_EQ(k.first, c.first);
+        EXPECT_EQ(k.last, c.last);
+        EXPECT_EQ(k.etalon, 7);
+        expectSame(k, ref::bestKeptPart(c.e.data(), (int32_t)c.e.size(), 7, c.P, c.x.data()));
+    }
+}
+
+TEST(Criterion, ListTiesGoToTheEarlierEtalon)
+{
+    const std::vector<int16_t> a = {1, 2, 3}, b = {1, 2, 3}, worse = {-1, -2, -3};
+    const std::vector<int16_t> x = {1, 2, 3};
+    Prepared pw(worse, 50, 5), pa(a, 50, 9), pb(b, 50, 2);
+    const EtalonCriterion list[] = {pw.c, pa.c, pb.c};
+    std::vector<CriterionCost> scratch(criterionScratchSize(3));
+    const KeptPart k = bestKeptPartOverList(list, 3, x.data(), scratch.data());
+    EXPECT_EQ(k.etalon, 9);
+    EXPECT_EQ(k.cost, -14);
+    // A later etalon whose whole pulse only ties the best does not replace it.
+    const EtalonCriterion list2[] = {pa.c, pw.c, pb.c};
+    EXPECT_EQ(bestKeptPartOverList(list2, 3, x.data(), scratch.data()).etalon, 9);
+}
+
+TEST(Criterion, FastRuleEqualsThePairLoop)
+{
+    std::mt19937 rng(20261219);
+    std::uniform_int_distribution<int> len(1, 24), pct(0, 100), kind(0, 3), small(-3, 3), wide(-200, 200);
+    std::vector<CriterionCost> scratch;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int n = len(rng);
+        const int count = 1 + trial % 4;
+        const uint16_t P = static_cast<uint16_t>(trial % 7 == 0 ? (trial % 2) * 100 : pct(rng));
+        std::vector<Prepared> etalons;
+        std::vector<std::vector<int16_t>> raw;
+        for (int m = 0; m < count; ++m) {
+            std::vector<int16_t> e(n);
+            const int k = kind(rng);
+            for (int i = 0; i < n; ++i) {
+                // Small values and zero runs make many ties.
+                e[i] = static_cast<int16_t>(k == 0 ? small(rng) : k == 1 ? (i % 5 < 2 ? 0 : wide(rng))
+                                                     : k == 2 ? 2 : wide(rng));
+            }
+            if (m > 0 && trial % 5 == 0)
+                e = raw[0];  // repeated etalon
+            raw.push_back(e);
+        }
+        for (int m = 0; m < count; ++m)
+            etalons.emplace_back(raw[m], P, m + 1);
+        std::vector<int16_t> x(n);
+        for (int i = 0; i < n; ++i)
+            x[i] = static_cast<int16_t>(trial % 3 == 0 ? small(rng) : wide(rng));
+        std::vector<EtalonCriterion> list;
+        std::vector<const int16_t *> ptrs;
+        std::vector<int32_t> numbers;
+        for (int m = 0; m < count; ++m) {
+            list.push_back(etalons[m].c);
+            ptrs.push_back(raw[m].data());
+            numbers.push_back(m + 1);
+        }
+        scratch.assign(criterionScratchSize(n), 0);
+        SCOPED_TRACE(trial);
+        expectSame(bestKeptPartOverList(list.data(), count, x.data(), scratch.data()),
+                   ref::bestKeptPartOverList(ptrs.data(), numbers.data(), count, n, P, x.data()));
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+TEST(Criterion, RangeFillsEveryStart)
+{
+    const std::vector<int16_t> e = {4, -3, 7, 1};
+    Prepared p(e, 30, 3);
+    std::vector<int16_t> x = {5, -2, 9, 0, 3, 3, -8, 1, 6};
+    const int count = static_cast<int>(x.size()) - 3;
+    std::vector<CriterionCost> cost(count, -1), scratch(criterionScratchSize(4));
+    std::vector<int32_t> et(count, -1), first(count, -1), last(count, -1);
+    bestKeptPartsOverRange(&p.c, 1, x.data(), 1, count - 1, cost.data(), et.data(), first.data(), last.data(),
+                           scratch.data());
+    EXPECT_EQ(cost[0], -1);  // outside the range: untouched
+    for (int k = 1; k < count; ++k) {
+        const KeptPart r = ref::bestKeptPart(e.data(), 4, 3, 30, x.data() + k);
+        EXPECT_EQ(cost[k], r.cost);
+        EXPECT_EQ(et[k], 3);
+        EXPECT_EQ(first[k], r.first);
+        EXPECT_EQ(last[k], r.last);
+    }
+}
