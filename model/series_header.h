@@ -101,9 +101,18 @@ struct SeriesHeader {
     int16_t **selectedSubsetList;   // row pointers into it
 };
 
+// Fewest pulses (N + n - 1) / Tmax (0 counts as 1) and most pulses
+// (N - n + Tmin) / Tmin, unsigned; a zero Tmin or Tmax divides as 1.
+void seriesPulseBounds(uint32_t N, uint16_t n, uint16_t Tmin, uint16_t Tmax, uint16_t *minPulses,
+                       uint16_t *maxPulses);
+
 SeriesHeader *getCutOffSeriesHeader(OwnerWnd owner, uint16_t etalonCount, uint16_t n, uint16_t Tmin,
                                     uint16_t Tmax, uint32_t N, SeriesHeader *old);
 int freeSeriesHeader(OwnerWnd owner, SeriesHeader *record);
+// The current subset: at most wMaxPulses entries are stored (the rest of
+// lpCurrentSubset is cleared), wCurrentSubsetSize records the length handed
+// over. Synthesis reads entries that are not stored as 0, which it then
+// turns into etalon 1.
 int setSelectedSubset(OwnerWnd owner, const int32_t *subset, uint16_t count, uint16_t employment,
                       uint16_t initPosition, SeriesHeader *record);
 int addSomeSelectedSubsetToSeriesHeader(OwnerWnd owner, const int32_t *sizes, int32_t *const *subsets,
@@ -113,9 +122,24 @@ int addSomeSelectedSubsetToSeriesHeader(OwnerWnd owner, const int32_t *sizes, in
 
 // ---- synthesis -------------------------------------------------------------
 
+// Synthesis needs 1 <= Tmin <= Tmax, 1 <= n <= Tmax, n <= N <= 32767, at least
+// one etalon, every etalon with n samples, and a sequence. Returns null when
+// the parameters allow a series, otherwise a short description of the fault
+// (a static buffer).
+const char *seriesParametersProblem(uint16_t etalonCount, const PulseHeader *etalons, uint16_t n, uint16_t Tmin,
+                                    uint16_t Tmax, uint32_t N, const uint16_t *sequence);
+// The same test; a fault is shown in a warning box with the given caption and 0 returned.
+int checkSeriesParameters(OwnerWnd owner, const char *caption, uint16_t etalonCount, const PulseHeader *etalons,
+                          uint16_t n, uint16_t Tmin, uint16_t Tmax, uint32_t N, const uint16_t *sequence);
+
+// Parameters that allow no series are refused with a message before the
+// record is touched: the old record is returned unchanged (null when none).
+// A pulse count outside the bounds is refused the same way.
 SeriesHeader *getCutOffSeries(OwnerWnd owner, uint16_t etalonCount, PulseHeader *etalons, uint16_t n,
                               uint16_t Tmin, uint16_t Tmax, uint32_t N, uint16_t Q, uint16_t *sequence,
                               int16_t A, uint16_t E, SeriesHeader *old);
+// Draws the pulse count between the bounds. When no count fits (most < fewest)
+// the old record is freed and null returned without a message.
 SeriesHeader *getRandomQuantityCutOffSeries(OwnerWnd owner, uint16_t etalonCount, PulseHeader *etalons,
                                             uint16_t n, uint16_t Tmin, uint16_t Tmax, uint32_t N,
                                             uint16_t Q, uint16_t *sequence, int16_t A, uint16_t E,
@@ -123,6 +147,8 @@ SeriesHeader *getRandomQuantityCutOffSeries(OwnerWnd owner, uint16_t etalonCount
 int makeExtSeries(OwnerWnd owner, uint16_t etalonCount, PulseHeader *etalons, uint16_t n, uint16_t Tmin,
                   uint16_t Tmax, uint32_t N, uint16_t Q, uint16_t *sequence, int16_t A, uint16_t E,
                   SeriesHeader *record);
+// Left-to-right placement; the pulse count is the outcome. The sequence needs
+// room for the most pulses (wMaxPulses) of the series.
 SeriesHeader *getCutOffSeriesSequential(OwnerWnd owner, uint16_t etalonCount, PulseHeader *etalons,
                                         uint16_t n, uint16_t Tmin, uint16_t Tmax, uint32_t N, uint16_t Q,
                                         uint16_t *sequence, int16_t A, uint16_t E, SeriesHeader *old);
@@ -130,5 +156,6 @@ int makeExtSeriesSequential(OwnerWnd owner, uint16_t etalonCount, PulseHeader *e
                             uint16_t Tmin, uint16_t Tmax, uint32_t N, uint16_t Q, uint16_t *sequence,
                             int16_t A, uint16_t E, SeriesHeader *record);
 void addNoiseToSeries(OwnerWnd owner, int16_t level, SeriesHeader *record, int16_t *state);
+// A new list 1, 2, ..., count; the old list is freed first.
 uint16_t *getRequiredList(OwnerWnd owner, uint16_t count, uint16_t *old);
 void freeRequiredList(uint16_t *list);
