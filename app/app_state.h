@@ -205,9 +205,37 @@ uint16_t effectiveTask();
 // bounds of the start-to-start distance (unsigned division; 0 if a bound is 0).
 uint16_t fewestPulses(uint32_t N, uint16_t n, uint16_t tmax);
 uint16_t mostPulses(uint32_t N, uint16_t n, uint16_t tmin);
-// Restores the room of the sequence arrays and the chains header for wPulsesMax.
-void applyRoomRule(HWND window);
+// Restores the room of the sequence arrays and the chains header for
+// wPulsesMax. Returns 0 when a sequence array could not be grown (after a
+// message); the arrays then keep their old room.
+int applyRoomRule(HWND window);
 // Rebuilds the required list from etalonSelected in ascending order.
 void rebuildRequiredList();
 // 1 when number is an etalon number from 1 to wEtalonCount.
 int isEtalonNumber(int32_t number);
+// number when it is an etalon number, otherwise 1: the value used wherever
+// a typed etalon number indexes the per-etalon arrays or fills a slot.
+int32_t validEtalonNumber(int32_t number);
+// 1 when every etalon of the alphabet holds its samples.
+int etalonsReady();
+// The chosen value of an option list (the first value when the chosen index
+// lies outside the list, the option the panel then marks).
+int32_t optionValue(const OptionList &list);
+
+// ---- repaint requests (InvalidateRect on the stored layout) -------------------
+
+void requestRepaint(HWND window, const RECT &rect, int erase);
+// The drawing area with its top raised by 10.
+void requestDrawingAreaRepaint(HWND window, int erase);
+// The button column grown by 1 at right and bottom, erased.
+void requestButtonColumnRepaint(HWND window);
+// The cell of an etalon (1-based) grown by 1 at left and top and by 3 at
+// right and bottom, erased; nothing for a number outside the alphabet.
+void requestEtalonCellRepaint(HWND window, int32_t number);
+
+// ---- painting --------------------------------------------------------------------
+
+// Lays the window out from its client rectangle and draws the screen of the
+// current mode, its buttons and the option panels into hdc. onPaint calls it
+// between BeginPaint and EndPaint; a test may call it with a memory DC.
+void paintMainWindow(HWND window, HDC hdc);
