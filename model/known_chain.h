@@ -1,0 +1,105 @@
+// Building blocks shared by the known-count searches: the chain dynamic
+// programming over the windows of K pulses and the work storage of one call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "chains_header.h"
+#include "criterion.h"
+#include "series_header.h"
+
+namespace knownchain {
+
+// The criterion of one source (a list of etalons, or one etalon), computed
+// at a start the first time it is needed and kept for the call.
+struct CriterionMemo {
+    const EtalonCriterion *list;
+    int32_t count;
+    CriterionCost *cost;  // [N]
+    int32_t *etalon;      // [N]
+    int32_t *first;       // [N]; negative: not computed yet
+    int32_t *last;        // [N]
+};
+
+struct Sentinels {
+    CriterionCost predecessor, end, backtrack;
+};
+
+// One run's tables and result. Row j of the tables holds the starts
+// lo[j]..hi[j] of pulse j.
+struct ChainRun {
+    int32_t K;
+    int32_t *lo, *hi;         // [K] windows
+    CriterionCost **rows;     // [K]
+    int32_t *deque;           // room for the widest window
+    int32_t *start, *etalon, *first, *last;  // [K] the chain
+};
+
+// Work storage of one call: the row pointers in one allocation, all the rest
+// in another.
+struct Plan {
+    int32_t K;            // rows
+    int32_t N, n;
+    int32_t criteria;     // prepared etalons
+    int32_t memos;        // criterion sources
+    std::size_t cells;    // table entries over all rows
+    int32_t maxWidth;     // widest window
+    bool keptChain;       // a second chain (and tuple bounds) for the best run
+};
+
+struct Work {
+    ChainRun run;
+    EtalonCriterion *criteria;
+    CriterionCost *criterionRows;  // criteria * criterionRowSize(n)
+    CriterionMemo *memos;
+    CriterionCost *scratch;
+    int32_t *tupleFirst, *tupleLast;  // [K]
+    int32_t *keptStart, *keptEtalon, *keptFirst, *keptLast;  // [K] when keptChain
+    int32_t *keptTupleFirst, *keptTupleLast;                 // [K] when keptChain
+    void *pointerBlock;
+    void *tableBlock;
+};
+
+// 0 when both allocations were had, else 1 (row pointers) or 2 (tables);
+// nothing stays allocated after a failure.
+int allocWork(const Plan &plan, Work *w);
+void freeWork(Work *w);
+
+// Clipped window of admissible starts; false when it holds no start.
+bool clipWindow(int64_t lo, int64_t hi, int32_t N, int32_t n, int32_t *outLo, int32_t *outHi);
+// Windows of pulse r of K computed from Tmin and Tmax (the synthesis formulas).
+void formulaWindow(int32_t r, int32_t K, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax, int64_t *lo,
+                   int64_t *hi);
+// Table entries a set of windows needs (0 when a window is empty), and the
+// widest window.
+std::size_t seriesWindowCells(const SeriesHeader *s, int32_t K, int32_t *maxWidth);
+std::size_t formulaWindowCells(int32_t K, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax, int32_t *maxWidth);
+// Fill run.lo/hi; false when a window is empty.
+bool setSeriesWindows(ChainRun *run, const SeriesHeader *s);
+bool setFormulaWindows(ChainRun *run, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax);
+
+void resetMemo(CriterionMemo *m, int32_t N);
+
+// One chain search; pulse j takes its criterion from memos[(phase + j) % memoCount].
+// True with *distance when the run has a defined chain (the chain is then in
+// run->start/etalon/first/last).
+bool runChain(ChainRun *run, CriterionMemo *memos, int32_t memoCount, int32_t phase, const int16_t *x,
+              CriterionCost *scratch, uint16_t Tmin, uint16_t Tmax, const Sentinels &s, CriterionCost *distance);
+
+// A distance as the chains header holds it.
+int32_t headerDistance(CriterionCost d);
+
+// Tuple bounds (1-based pulses) of a chain of K pulses for tuple length a and
+// phase; returns their number.
+int32_t tupleBounds(int32_t a, int32_t phase, int32_t K, int32_t *first, int32_t *last);
+
+// Series results.
+void writeDetected(SeriesHeader *s, int32_t K, const int32_t *start, const int32_t *etalon, const int32_t *first,
+                   const int32_t *last);
+void writeTuples(SeriesHeader *s, int32_t count, const int32_t *first, const int32_t *last);
+// "None found": no detected pulse or tuple, the first `slots` detected
+// entries cleared as after synthesis.
+void clearDetected(SeriesHeader *s, int32_t slots);
+
+}  // namespace knownchain

@@ -1,0 +1,480 @@
+#include "known_search.h"
+
+#include <climits>
+#include <cstring>
+
+#include "alloc.h"
+#include "known_chain.h"
+
+namespace knownchain {
+
+namespace {
+
+// Carves the arrays of a plan out of one block: called once without a base
+// to size the block, then with it.
+struct Carver {
+    char *base;
+    std::size_t used;
+    template <typename T>
+    T *take(std::size_t count)
+    {
+        used = (used + 7) & ~static_cast<std::size_t>(7);
+        T *p = base ? reinterpret_cast<T *>(base + used) : nullptr;
+        used += count * sizeof(T);
+        return p;
+    }
+};
+
+void carve(const Plan &p, Carver &c, Work *w)
+{
+    const std::size_t K = static_cast<std::size_t>(p.K);
+    const std::size_t N = static_cast<std::size_t>(p.N);
+    CriterionCost *cells = c.take<CriterionCost>(p.cells);
+    w->criterionRows = c.take<CriterionCost>(static_cast<std::size_t>(p.criteria) * criterionRowSize(p.n));
+    w->scratch = c.take<CriterionCost>(criterionScratchSize(p.n));
+    CriterionCost *memoCost = c.take<CriterionCost>(static_cast<std::size_t>(p.memos) * N);
+    w->criteria = c.take<EtalonCriterion>(static_cast<std::size_t>(p.criteria));
+    w->memos = c.take<CriterionMemo>(static_cast<std::size_t>(p.memos));
+    int32_t *memoInts = c.take<int32_t>(3 * static_cast<std::size_t>(p.memos) * N);
+    w->run.lo = c.take<int32_t>(K);
+    w->run.hi = c.take<int32_t>(K);
+    w->run.deque = c.take<int32_t>(static_cast<std::size_t>(p.maxWidth));
+    w->run.start = c.take<int32_t>(K);
+    w->run.etalon = c.take<int32_t>(K);
+    w->run.first = c.take<int32_t>(K);
+    w->run.last = c.take<int32_t>(K);
+    w->tupleFirst = c.take<int32_t>(K);
+    w->tupleLast = c.take<int32_t>(K);
+    const std::size_t kept = p.keptChain ? K : 0;
+    w->keptStart = c.take<int32_t>(kept);
+    w->keptEtalon = c.take<int32_t>(kept);
+    w->keptFirst = c.take<int32_t>(kept);
+    w->keptLast = c.take<int32_t>(kept);
+    w->keptTupleFirst = c.take<int32_t>(kept);
+    w->keptTupleLast = c.take<int32_t>(kept);
+    if (!c.base)
+        return;
+    for (int32_t m = 0; m < p.memos; ++m) {
+        CriterionMemo &mm = w->memos[m];
+        mm.list = nullptr;
+        mm.count = 0;
+        mm.cost = memoCost + static_cast<std::size_t>(m) * N;
+        mm.etalon = memoInts + (3 * static_cast<std::size_t>(m)) * N;
+        mm.first = mm.etalon + N;
+        mm.last = mm.first + N;
+    }
+    // Rows are laid out by runChain once the windows are known; the first
+    // row starts at the base of the cells.
+    if (p.K > 0)
+        w->run.rows[0] = cells;
+}
+
+inline const KeptPart lookup(CriterionMemo &m, int32_t k, const int16_t *x, CriterionCost *scratch)
+{
+    if (m.first[k] < 0) {
+        const KeptPart p = bestKeptPartOverList(m.list, m.count, x + k, scratch);
+        m.cost[k] = p.cost;
+        m.etalon[k] = p.etalon;
+        m.first[k] = p.first;
+        m.last[k] = p.last;
+        return p;
+    }
+    return KeptPart{m.cost[k], m.etalon[k], m.first[k], m.last[k]};
+}
+
+}  // namespace
+
+int allocWork(const Plan &plan, Work *w)
+{
+    std::memset(w, 0, sizeof *w);
+    w->run.K = plan.K;
+    CriterionCost **rows = kvAllocArray<CriterionCost *>(static_cast<std::size_t>(plan.K));
+    if (!rows)
+        return 1;
+    Carver sizing = {nullptr, 0};
+    carve(plan, sizing, w);
+    char *block = static_cast<char *>(kvAlloc(sizing.used));
+    if (!block) {
+        kvFree(rows);
+        return 2;
+    }
+    w->run.rows = rows;
+    Carver real = {block, 0};
+    carve(plan, real, w);
+    w->pointerBlock = rows;
+    w->tableBlock = block;
+    return 0;
+}
+
+void freeWork(Work *w)
+{
+    kvFree(w->tableBlock);
+    kvFree(w->pointerBlock);
+    w->tableBlock = w->pointerBlock = nullptr;
+}
+
+bool clipWindow(int64_t lo, int64_t hi, int32_t N, int32_t n, int32_t *outLo, int32_t *outHi)
+{
+    const int64_t last = static_cast<int64_t>(N) - n;
+    if (lo < 0)
+        lo = 0;
+    if (hi > last)
+        hi = last;
+    if (lo > hi)
+        return false;
+    *outLo = static_cast<int32_t>(lo);
+    *outHi = static_cast<int32_t>(hi);
+    return true;
+}
+
+void formulaWindow(int32_t r, int32_t K, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax, int64_t *lo,
+                   int64_t *hi)
+{
+    const int64_t a = static_cast<int64_t>(r) * Tmin;
+    const int64_t b = static_cast<int64_t>(N) - static_cast<int64_t>(Tmax) * (K - r);
+    const int64_t c = static_cast<int64_t>(r + 1) * Tmax - n;
+    const int64_t d = static_cast<int64_t>(N) - n - static_cast<int64_t>(Tmin) * (K - r - 1);
+    *lo = a > b ? a : b;
+    *hi = c < d ? c : d;
+}
+
+std::size_t seriesWindowCells(const SeriesHeader *s, int32_t K, int32_t *maxWidth)
+{
+    std::size_t cells = 0;
+    *maxWidth = 0;
+    for (int32_t j = 0; j < K; ++j) {
+        int32_t lo, hi;
+        if (!clipWindow(s->lpMinPositions[j], s->lpMaxPositions[j], static_cast<int32_t>(s->dwSeriesSize),
+                        s->wImpulseSize, &lo, &hi))
+            return 0;
+        cells += static_cast<std::size_t>(hi - lo + 1);
+        if (hi - lo + 1 > *maxWidth)
+            *maxWidth = hi - lo + 1;
+    }
+    return cells;
+}
+
+std::size_t formulaWindowCells(int32_t K, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax, int32_t *maxWidth)
+{
+    std::size_t cells = 0;
+    *maxWidth = 0;
+    for (int32_t r = 0; r < K; ++r) {
+        int64_t a, b;
+        int32_t lo, hi;
+        formulaWindow(r, K, N, n, Tmin, Tmax, &a, &b);
+        if (!clipWindow(a, b, N, n, &lo, &hi))
+            return 0;
+        cells += static_cast<std::size_t>(hi - lo + 1);
+        if (hi - lo + 1 > *maxWidth)
+            *maxWidth = hi - lo + 1;
+    }
+    return cells;
+}
+
+bool setSeriesWindows(ChainRun *run, const SeriesHeader *s)
+{
+    for (int32_t j = 0; j < run->K; ++j)
+        if (!clipWindow(s->lpMinPositions[j], s->lpMaxPositions[j], static_cast<int32_t>(s->dwSeriesSize),
+                        s->wImpulseSize, &run->lo[j], &run->hi[j]))
+            return false;
+    return true;
+}
+
+bool setFormulaWindows(ChainRun *run, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax)
+{
+    for (int32_t r = 0; r < run->K; ++r) {
+        int64_t a, b;
+        formulaWindow(r, run->K, N, n, Tmin, Tmax, &a, &b);
+        if (!clipWindow(a, b, N, n, &run->lo[r], &run->hi[r]))
+            return false;
+    }
+    return true;
+}
+
+void resetMemo(CriterionMemo *m, int32_t N)
+{
+    for (int32_t k = 0; k < N; ++k)
+        m->first[k] = -1;
+}
+
+bool runChain(ChainRun *run, CriterionMemo *memos, int32_t memoCount, int32_t phase, const int16_t *x,
+              CriterionCost *scratch, uint16_t Tmin, uint16_t Tmax, const Sentinels &s, CriterionCost *distance)
+{
+    const int32_t K = run->K;
+    if (K < 1)
+        return false;
+    // Rows follow one another from the base of the cells.
+    for (int32_t j = 1; j < K; ++j)
+        run->rows[j] = run->rows[j - 1] + (run->hi[j - 1] - run->lo[j - 1] + 1);
+
+    int32_t pos = phase % memoCount;
+    {
+        CriterionMemo &m = memos[pos];
+        CriterionCost *row = run->rows[0];
+        const int32_t lo = run->lo[0];
+        for (int32_t k = lo; k <= run->hi[0]; ++k)
+            row[k - lo] = lookup(m, k, x, scratch).cost;
+    }
+    int32_t *dq = run->deque;
+    for (int32_t j = 1; j < K; ++j) {
+        if (++pos == memoCount)
+            pos = 0;
+        CriterionMemo &m = memos[pos];
+        const CriterionCost *prev = run->rows[j - 1];
+        const int32_t plo = run->lo[j - 1], phi = run->hi[j - 1];
+        CriterionCost *row = run->rows[j];
+        const int32_t lo = run->lo[j], hi = run->hi[j];
+        // Sliding minimum over the predecessor range [k - Tmax, k - Tmin]:
+        // the deque holds starts of non-decreasing values, so its front is
+        // the least value with the smallest start among equals.
+        int32_t head = 0, tail = 0;
+        int32_t next = plo;
+        for (int32_t k = lo; k <= hi; ++k) {
+            int32_t qHi = k - static_cast<int32_t>(Tmin);
+            if (qHi > phi)
+                qHi = phi;
+            for (; next <= qHi; ++next) {
+                const CriterionCost v = prev[next - plo];
+                while (tail > head && prev[dq[tail - 1] - plo] > v)
+                    --tail;
+                dq[tail++] = next;
+            }
+            const int32_t qLo = k - static_cast<int32_t>(Tmax);
+            while (tail > head && dq[head] < qLo)
+                ++head;
+            CriterionCost term = s.predecessor;
+            if (tail > head && prev[dq[head] - plo] < term)
+                term = prev[dq[head] - plo];
+            row[k - lo] = term + lookup(m, k, x, scratch).cost;
+        }
+    }
+    // End: least value below the end sentinel, the smallest start on ties.
+    const int32_t endLo = run->lo[K - 1];
+    const CriterionCost *lastRow = run->rows[K - 1];
+    CriterionCost best = s.end;
+    int32_t at = -1;
+    for (int32_t k = endLo; k <= run->hi[K - 1]; ++k)
+        if (lastRow[k - endLo] < best) {
+            best = lastRow[k - endLo];
+            at = k;
+        }
+    if (at < 0)
+        return false;
+    *distance = best;
+    run->start[K - 1] = at;
+    for (int32_t j = K - 2; j >= 0; --j) {
+        const int32_t k1 = run->start[j + 1];
+        const int32_t lo = run->lo[j];
+        int32_t qLo = k1 - static_cast<int32_t>(Tmax), qHi = k1 - static_cast<int32_t>(Tmin);
+        if (qLo < lo)
+            qLo = lo;
+        if (qHi > run->hi[j])
+            qHi = run->hi[j];
+        const CriterionCost *row = run->rows[j];
+        CriterionCost b = s.backtrack;
+        int32_t q = -1;
+        for (int32_t i = qLo; i <= qHi; ++i)
+            if (row[i - lo] < b) {
+                b = row[i - lo];
+                q = i;
+            }
+        if (q < 0)
+            return false;
+        run->start[j] = q;
+    }
+    pos = phase % memoCount;
+    for (int32_t j = 0; j < K; ++j) {
+        const CriterionMemo &m = memos[pos];
+        const int32_t k = run->start[j];
+        run->etalon[j] = m.etalon[k];
+        run->first[j] = m.first[k];
+        run->last[j] = m.last[k];
+        if (++pos == memoCount)
+            pos = 0;
+    }
+    return true;
+}
+
+int32_t headerDistance(CriterionCost d)
+{
+    if (d < INT32_MIN)
+        return INT32_MIN;
+    if (d > INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(d);
+}
+
+int32_t tupleBounds(int32_t a, int32_t phase, int32_t K, int32_t *first, int32_t *last)
+{
+    int32_t count = 0;
+    int32_t begin = 1;
+    int32_t end = a - phase < K ? a - phase : K;
+    while (begin <= K) {
+        first[count] = begin;
+        last[count] = end;
+        ++count;
+        begin = end + 1;
+        end = begin + a - 1 < K ? begin + a - 1 : K;
+    }
+    return count;
+}
+
+void writeDetected(SeriesHeader *s, int32_t K, const int32_t *start, const int32_t *etalon, const int32_t *first,
+                   const int32_t *last)
+{
+    s->wDetectedPulses = static_cast<uint16_t>(K);
+    for (int32_t j = 0; j < K; ++j) {
+        s->lpDetectedPositions[j] = static_cast<int16_t>(start[j]);
+        s->lpDetectedEtalons[j] = static_cast<int16_t>(etalon[j]);
+        s->lpDetectedCutBegins[j] = static_cast<int16_t>(first[j]);
+        s->lpDetectedCutEnds[j] = static_cast<int16_t>(last[j]);
+    }
+}
+
+void writeTuples(SeriesHeader *s, int32_t count, const int32_t *first, const int32_t *last)
+{
+    s->wDetectedTuples = static_cast<uint16_t>(count);
+    for (int32_t i = 0; i < count; ++i) {
+        s->lpTupleFirst[i] = static_cast<int16_t>(first[i]);
+        s->lpTupleLast[i] = static_cast<int16_t>(last[i]);
+    }
+}
+
+void clearDetected(SeriesHeader *s, int32_t slots)
+{
+    if (slots > s->wPulsesCapacity)
+        slots = s->wPulsesCapacity;
+    s->wDetectedPulses = 0;
+    for (int32_t j = 0; j < slots; ++j) {
+        s->lpDetectedPositions[j] = -1;
+        s->lpDetectedEtalons[j] = 0;
+        s->lpDetectedCutBegins[j] = 0;
+        s->lpDetectedCutEnds[j] = 0;
+    }
+}
+
+}  // namespace knownchain
+
+using namespace knownchain;
+
+namespace {
+
+// The pulse count the series asks for, or 0 when no chain can be searched
+// (no pulses, more pulses than the record holds, no samples or etalons).
+int32_t searchedPulses(const SeriesHeader *s, bool haveEtalons)
+{
+    const int32_t K = s->wImpulseQuantity;
+    if (!haveEtalons || K < 1 || K > s->wPulsesCapacity || s->wImpulseSize < 1 ||
+        s->dwSeriesSize < s->wImpulseSize)
+        return 0;
+    return K;
+}
+
+}  // namespace
+
+int seekPulsesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, uint16_t listCount,
+                              const uint16_t *list, uint16_t Tmin, uint16_t Tmax, uint16_t P,
+                              ChainsHeader *chains, SeriesHeader *series)
+{
+    const int32_t Kseries = series->wImpulseQuantity;
+    const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
+    const int32_t n = series->wImpulseSize;
+    int32_t K = searchedPulses(series, listCount > 0);
+    int32_t maxWidth = 0;
+    const std::size_t cells = K ? seriesWindowCells(series, K, &maxWidth) : 0;
+    if (cells == 0)
+        K = 0;  // an empty window: no chain
+    const Plan plan = {K, K ? N : 0, n, K ? listCount : 0, K ? 1 : 0, cells, maxWidth, false};
+    Work w;
+    const int failed = allocWork(plan, &w);
+    if (failed) {
+        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для ppDw[m]!", nullptr, MSG_OK);
+        return 0;
+    }
+    for (int32_t m = 0; m < plan.criteria; ++m)
+        prepareEtalonCriterion(etalons[list[m] - 1].lpData, n, P, list[m], w.criterionRows + m * criterionRowSize(n),
+                               &w.criteria[m]);
+    clearChainsHeader(chains, static_cast<uint16_t>(Kseries), static_cast<uint16_t>(Kseries), Kseries);
+
+    CriterionCost D = 0;
+    bool found = false;
+    if (K) {
+        w.memos[0].list = w.criteria;
+        w.memos[0].count = listCount;
+        resetMemo(&w.memos[0], N);
+        setSeriesWindows(&w.run, series);
+        const Sentinels s = {999999, 9999999, 999999999};
+        found = runChain(&w.run, w.memos, 1, 0, series->lpNoisyData, w.scratch, Tmin, Tmax, s, &D);
+    }
+    int result = 1;
+    if (found) {
+        writeDetected(series, K, w.run.start, w.run.etalon, w.run.first, w.run.last);
+        offerToChainsHeader(chains, headerDistance(D), K, w.run.etalon, w.run.start, w.run.first, w.run.last);
+    } else {
+        clearDetected(series, Kseries);
+        if (chains)
+            chains->wSeekingPulsesQuantity = 0;
+        result = KNOWN_NO_CHAIN;
+    }
+    freeWork(&w);
+    return result;
+}
+
+int recognizePulsesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, uint16_t listCount,
+                                   const uint16_t *list, uint16_t Tmin, uint16_t Tmax, uint16_t P,
+                                   ChainsHeader *chains, SeriesHeader *series)
+{
+    const int32_t Kseries = series->wImpulseQuantity;
+    const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
+    const int32_t n = series->wImpulseSize;
+    int32_t K = searchedPulses(series, listCount > 0);
+    int32_t maxWidth = 0;
+    const std::size_t cells = K ? seriesWindowCells(series, K, &maxWidth) : 0;
+    if (cells == 0)
+        K = 0;
+    const Plan plan = {K, K ? N : 0, n, K ? 1 : 0, K ? 1 : 0, cells, maxWidth, true};
+    Work w;
+    const int failed = allocWork(plan, &w);
+    if (failed) {
+        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для indexes!", nullptr, MSG_OK);
+        return -1;
+    }
+    clearChainsHeader(chains, static_cast<uint16_t>(Kseries), static_cast<uint16_t>(Kseries), Kseries);
+
+    CriterionCost best = 999999999;
+    int result = -1;
+    if (K) {
+        setSeriesWindows(&w.run, series);
+        const Sentinels s = {999999999, 999999999, 999999999};
+        for (int32_t c = 0; c < listCount; ++c) {
+            const int32_t m = list[c];
+            prepareEtalonCriterion(etalons[m - 1].lpData, n, P, m, w.criterionRows, &w.criteria[0]);
+            w.memos[0].list = w.criteria;
+            w.memos[0].count = 1;
+            resetMemo(&w.memos[0], N);
+            CriterionCost D = 0;
+            if (!runChain(&w.run, w.memos, 1, 0, series->lpNoisyData, w.scratch, Tmin, Tmax, s, &D))
+                continue;
+            offerToChainsHeader(chains, headerDistance(D), K, w.run.etalon, w.run.start, w.run.first, w.run.last);
+            if (D < best) {
+                best = D;
+                result = m;
+                const std::size_t bytes = static_cast<std::size_t>(K) * sizeof(int32_t);
+                std::memcpy(w.keptStart, w.run.start, bytes);
+                std::memcpy(w.keptFirst, w.run.first, bytes);
+                std::memcpy(w.keptLast, w.run.last, bytes);
+            }
+        }
+    }
+    if (result > 0) {
+        for (int32_t j = 0; j < K; ++j)
+            w.keptEtalon[j] = result;
+        writeDetected(series, K, w.keptStart, w.keptEtalon, w.keptFirst, w.keptLast);
+    } else {
+        clearDetected(series, Kseries);
+        if (chains)
+            chains->wSeekingPulsesQuantity = 0;
+    }
+    freeWork(&w);
+    return result;
+}

@@ -1,0 +1,348 @@
+#include <cstring>
+
+#include "alloc.h"
+#include "known_chain.h"
+#include "known_search.h"
+
+using namespace knownchain;
+
+namespace {
+
+const Sentinels kTupleSentinels = {999999, 9999999, 999999};
+
+int32_t phasesToTry(uint16_t proceeding, int32_t a)
+{
+    return proceeding == 1 ? 1 : a;
+}
+
+bool seriesCanHold(const SeriesHeader *s, int32_t K)
+{
+    return K >= 1 && K <= s->wPulsesCapacity && s->wImpulseSize >= 1 && s->dwSeriesSize >= s->wImpulseSize;
+}
+
+// Energy rows and criterion sources of the a positions of one tuple.
+void prepareTuple(Work *w, const PulseHeader *etalons, int32_t a, const int32_t *tuple, int32_t n, uint16_t P,
+                  int32_t N)
+{
+    for (int32_t i = 0; i < a; ++i) {
+        prepareEtalonCriterion(etalons[tuple[i] - 1].lpData, n, P, tuple[i],
+                               w->criterionRows + i * criterionRowSize(n), &w->criteria[i]);
+        w->memos[i].list = &w->criteria[i];
+        w->memos[i].count = 1;
+        resetMemo(&w->memos[i], N);
+    }
+}
+
+void keepRun(Work *w, int32_t K, int32_t tuples)
+{
+    const std::size_t bytes = static_cast<std::size_t>(K) * sizeof(int32_t);
+    std::memcpy(w->keptStart, w->run.start, bytes);
+    std::memcpy(w->keptEtalon, w->run.etalon, bytes);
+    std::memcpy(w->keptFirst, w->run.first, bytes);
+    std::memcpy(w->keptLast, w->run.last, bytes);
+    std::memcpy(w->keptTupleFirst, w->tupleFirst, static_cast<std::size_t>(tuples) * sizeof(int32_t));
+    std::memcpy(w->keptTupleLast, w->tupleLast, static_cast<std::size_t>(tuples) * sizeof(int32_t));
+}
+
+int32_t longest(const int32_t *lengths, int32_t count)
+{
+    int32_t a = 0;
+    for (int32_t t = 0; t < count; ++t)
+        if (lengths[t] > a)
+            a = lengths[t];
+    return a;
+}
+
+}  // namespace
+
+int seekTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, int32_t tupleLength,
+                              const int32_t *tuple, uint16_t proceeding, uint16_t Tmin, uint16_t Tmax,
+                              uint16_t P, ChainsHeader *chains, SeriesHeader *series)
+{
+    const int32_t Kseries = series->wImpulseQuantity;
+    const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
+    const int32_t n = series->wImpulseSize;
+    const int32_t a = tupleLength > 0 ? tupleLength : 0;
+    int32_t K = seriesCanHold(series, Kseries) && a > 0 ? Kseries : 0;
+    int32_t maxWidth = 0;
+    const std::size_t cells = K ? formulaWindowCells(K, N, n, Tmin, Tmax, &maxWidth) : 0;
+    if (cells == 0)
+        K = 0;
+    const Plan plan = {K, K ? N : 0, n, K ? a : 0, K ? a : 0, cells, maxWidth, false};
+    Work w;
+    const int failed = allocWork(plan, &w);
+    if (failed) {
+        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для ppDw[m]!", nullptr, MSG_OK);
+        return 0;
+    }
+    if (K)
+        prepareTuple(&w, etalons, a, tuple, n, P, N);
+    clearChainsHeader(chains, static_cast<uint16_t>(Kseries), static_cast<uint16_t>(Kseries), Kseries);
+
+    CriterionCost best = 9999999;
+    bool kept = false;
+    if (K) {
+        setFormulaWindows(&w.run, N, n, Tmin, Tmax);
+        const int32_t phases = phasesToTry(proceeding, a);
+        for (int32_t phase = 0; phase < phases; ++phase) {
+            CriterionCost D = 0;
+            if (!runChain(&w.run, w.memos, a, phase, series->lpNoisyData, w.scratch, Tmin, Tmax, kTupleSentinels,
+                          &D))
+                continue;
+            offerToChainsHeader(chains, headerDistance(D), K, w.run.etalon, w.run.start, w.run.first, w.run.last);
+            if (D < best) {
+                best = D;
+                kept = true;
+                writeDetected(series, K, w.run.start, w.run.etalon, w.run.first, w.run.last);
+                const int32_t tuples = tupleBounds(a, phase, K, w.tupleFirst, w.tupleLast);
+                writeTuples(series, tuples, w.tupleFirst, w.tupleLast);
+            }
+        }
+    }
+    freeWork(&w);
+    if (!kept) {
+        clearDetected(series, Kseries);
+        series->wDetectedTuples = 0;
+        if (chains)
+            chains->wSeekingPulsesQuantity = 0;
+        return KNOWN_NO_CHAIN;
+    }
+    series->wDetectedPulses = static_cast<uint16_t>(K);
+    return 1;
+}
+
+int recognizeTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, const int32_t *tupleLengths,
+                                   const int32_t *const *tuples, int32_t candidateCount, uint16_t proceeding,
+                                   uint16_t Tmin, uint16_t Tmax, uint16_t P, ChainsHeader *chains,
+                                   SeriesHeader *series)
+{
+    const int32_t Kseries = series->wImpulseQuantity;
+    const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
+    const int32_t n = series->wImpulseSize;
+    const int32_t aMax = candidateCount > 0 ? longest(tupleLengths, candidateCount) : 0;
+    int32_t K = seriesCanHold(series, Kseries) && aMax > 0 ? Kseries : 0;
+    int32_t maxWidth = 0;
+    const std::size_t cells = K ? seriesWindowCells(series, K, &maxWidth) : 0;
+    if (cells == 0)
+        K = 0;
+    const Plan plan = {K, K ? N : 0, n, K ? aMax : 0, K ? aMax : 0, cells, maxWidth, true};
+    Work w;
+    const int failed = allocWork(plan, &w);
+    if (failed) {
+        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для ppDw[]!", nullptr, MSG_OK);
+        return 0;
+    }
+    clearChainsHeader(chains, static_cast<uint16_t>(Kseries), static_cast<uint16_t>(Kseries), Kseries);
+
+    CriterionCost best = 9999999;
+    int result = 0;
+    int32_t keptTuples = 0;
+    if (K) {
+        setSeriesWindows(&w.run, series);
+        for (int32_t t = 1; t <= candidateCount; ++t) {
+            const int32_t a = tupleLengths[t - 1];
+            if (a < 1)
+                continue;
+            prepareTuple(&w, etalons, a, tuples[t - 1], n, P, N);
+            const int32_t phases = phasesToTry(proceeding, a);
+            for (int32_t phase = 0; phase < phases; ++phase) {
+                CriterionCost D = 0;
+                if (!runChain(&w.run, w.memos, a, phase, series->lpNoisyData, w.scratch, Tmin, Tmax,
+                              kTupleSentinels, &D))
+                    continue;
+                if (D < best) {
+                    best = D;
+                    result = t;
+                    keptTuples = tupleBounds(a, phase, K, w.tupleFirst, w.tupleLast);
+                    keepRun(&w, K, keptTuples);
+                }
+                offerToChainsHeader(chains, headerDistance(D), K, w.run.etalon, w.run.start, w.run.first,
+                                    w.run.last);
+            }
+        }
+    }
+    series->wRecognizedSubset = static_cast<uint16_t>(result);
+    if (result > 0) {
+        writeDetected(series, K, w.keptStart, w.keptEtalon, w.keptFirst, w.keptLast);
+        writeTuples(series, keptTuples, w.keptTupleFirst, w.keptTupleLast);
+        if (chains)
+            chains->wSeekingPulsesQuantity = static_cast<uint16_t>(K);
+    } else {
+        clearDetected(series, Kseries);
+        series->wDetectedTuples = 0;
+        if (chains)
+            chains->wSeekingPulsesQuantity = 0;
+    }
+    freeWork(&w);
+    return result;
+}
+
+// ---- over every pulse count -------------------------------------------------
+
+namespace {
+
+// Table entries and widest window over the pulse counts lo..hi.
+std::size_t rangeCells(int32_t lo, int32_t hi, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax,
+                       int32_t *maxWidth)
+{
+    std::size_t cells = 0;
+    *maxWidth = 0;
+    for (int32_t M = lo; M <= hi; ++M) {
+        int32_t width = 0;
+        const std::size_t c = formulaWindowCells(M, N, n, Tmin, Tmax, &width);
+        if (c > cells)
+            cells = c;
+        if (width > *maxWidth)
+            *maxWidth = width;
+    }
+    return cells;
+}
+
+struct CountRange {
+    int32_t lo, hi;  // pulse counts to try; empty when lo > hi
+};
+
+CountRange countRange(const SeriesHeader *s, bool haveTuple)
+{
+    CountRange r = {s->wMinPulses, s->wMaxPulses};
+    if (r.lo < 1)
+        r.lo = 1;
+    if (r.hi > s->wPulsesCapacity)
+        r.hi = s->wPulsesCapacity;
+    if (!haveTuple || s->wImpulseSize < 1 || s->dwSeriesSize < s->wImpulseSize)
+        r.hi = 0;
+    return r;
+}
+
+}  // namespace
+
+int seekTuplesOfKnownQuantityRange(OwnerWnd owner, const PulseHeader *etalons, int32_t tupleLength,
+                                   const int32_t *tuple, uint16_t proceeding, uint16_t Tmin, uint16_t Tmax,
+                                   uint16_t P, ChainsHeader *chains, SeriesHeader *series)
+{
+    const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
+    const int32_t n = series->wImpulseSize;
+    const int32_t maxPulses = series->wMaxPulses;
+    const int32_t a = tupleLength > 0 ? tupleLength : 0;
+    const CountRange range = countRange(series, a > 0);
+    int32_t maxWidth = 0;
+    const std::size_t cells = range.lo <= range.hi ? rangeCells(range.lo, range.hi, N, n, Tmin, Tmax, &maxWidth) : 0;
+    const bool any = cells > 0;
+    const int32_t rows = any ? range.hi : 0;
+    const Plan plan = {rows, any ? N : 0, n, any ? a : 0, any ? a : 0, cells, maxWidth, false};
+    Work w;
+    const int failed = allocWork(plan, &w);
+    if (failed) {
+        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для ppDw[m]!", nullptr, MSG_OK);
+        return 0;
+    }
+    if (any)
+        prepareTuple(&w, etalons, a, tuple, n, P, N);
+    clearChainsHeader(chains, static_cast<uint16_t>(maxPulses), static_cast<uint16_t>(maxPulses), maxPulses);
+
+    CriterionCost best = 9999999;
+    int32_t bestCount = 0;
+    if (any) {
+        const int32_t phases = phasesToTry(proceeding, a);
+        for (int32_t M = range.lo; M <= range.hi; ++M) {
+            w.run.K = M;
+            if (!setFormulaWindows(&w.run, N, n, Tmin, Tmax))
+                continue;
+            for (int32_t phase = 0; phase < phases; ++phase) {
+                CriterionCost D = 0;
+                if (!runChain(&w.run, w.memos, a, phase, series->lpNoisyData, w.scratch, Tmin, Tmax,
+                              kTupleSentinels, &D))
+                    continue;
+                offerToChainsHeader(chains, headerDistance(D), M, w.run.etalon, w.run.start, w.run.first,
+                                    w.run.last);
+                if (D < best) {
+                    best = D;
+                    bestCount = M;
+                    writeDetected(series, M, w.run.start, w.run.etalon, w.run.first, w.run.last);
+                    const int32_t tuples = tupleBounds(a, phase, M, w.tupleFirst, w.tupleLast);
+                    writeTuples(series, tuples, w.tupleFirst, w.tupleLast);
+                }
+            }
+        }
+    }
+    freeWork(&w);
+    if (chains)
+        chains->wSeekingPulsesQuantity = static_cast<uint16_t>(bestCount);
+    if (bestCount == 0) {
+        clearDetected(series, maxPulses);
+        series->wDetectedTuples = 0;
+        return KNOWN_NO_CHAIN;
+    }
+    series->wDetectedPulses = static_cast<uint16_t>(bestCount);
+    return 1;
+}
+
+int recognizeTuplesOfKnownQuantityRange(OwnerWnd owner, const PulseHeader *etalons,
+                                        const int32_t *tupleLengths, const int32_t *const *tuples,
+                                        int32_t candidateCount, uint16_t proceeding, uint16_t Tmin,
+                                        uint16_t Tmax, uint16_t P, ChainsHeader *chains,
+                                        SeriesHeader *series)
+{
+    const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
+    const int32_t n = series->wImpulseSize;
+    const int32_t maxPulses = series->wMaxPulses;
+    const int32_t aMax = candidateCount > 0 ? longest(tupleLengths, candidateCount) : 0;
+    const CountRange range = countRange(series, aMax > 0);
+    int32_t maxWidth = 0;
+    const std::size_t cells = range.lo <= range.hi ? rangeCells(range.lo, range.hi, N, n, Tmin, Tmax, &maxWidth) : 0;
+    const bool any = cells > 0;
+    const int32_t rows = any ? range.hi : 0;
+    const Plan plan = {rows, any ? N : 0, n, any ? aMax : 0, any ? aMax : 0, cells, maxWidth, true};
+    Work w;
+    const int failed = allocWork(plan, &w);
+    if (failed) {
+        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для ppDw[]!", nullptr, MSG_OK);
+        return 0;
+    }
+    clearChainsHeader(chains, static_cast<uint16_t>(maxPulses), static_cast<uint16_t>(maxPulses), maxPulses);
+
+    CriterionCost best = 9999999;
+    int result = 0;
+    int32_t bestCount = 0, keptTuples = 0;
+    if (any) {
+        for (int32_t M = range.lo; M <= range.hi; ++M) {
+            w.run.K = M;
+            if (!setFormulaWindows(&w.run, N, n, Tmin, Tmax))
+                continue;
+            for (int32_t t = 1; t <= candidateCount; ++t) {
+                const int32_t a = tupleLengths[t - 1];
+                if (a < 1)
+                    continue;
+                prepareTuple(&w, etalons, a, tuples[t - 1], n, P, N);
+                const int32_t phases = phasesToTry(proceeding, a);
+                for (int32_t phase = 0; phase < phases; ++phase) {
+                    CriterionCost D = 0;
+                    if (!runChain(&w.run, w.memos, a, phase, series->lpNoisyData, w.scratch, Tmin, Tmax,
+                                  kTupleSentinels, &D))
+                        continue;
+                    if (D < best) {
+                        best = D;
+                        result = t;
+                        bestCount = M;
+                        keptTuples = tupleBounds(a, phase, M, w.tupleFirst, w.tupleLast);
+                        keepRun(&w, M, keptTuples);
+                    }
+                    offerToChainsHeader(chains, headerDistance(D), M, w.run.etalon, w.run.start, w.run.first,
+                                        w.run.last);
+                }
+            }
+        }
+    }
+    series->wRecognizedSubset = static_cast<uint16_t>(result);
+    if (result > 0) {
+        writeDetected(series, bestCount, w.keptStart, w.keptEtalon, w.keptFirst, w.keptLast);
+        writeTuples(series, keptTuples, w.keptTupleFirst, w.keptTupleLast);
+    } else {
+        clearDetected(series, maxPulses);
+        series->wDetectedTuples = 0;
+    }
+    if (chains)
+        chains->wSeekingPulsesQuantity = static_cast<uint16_t>(bestCount);
+    freeWork(&w);
+    return result;
+}
