@@ -132,9 +132,11 @@ const char *seriesParametersProblem(uint16_t etalonCount, const PulseHeader *eta
 int checkSeriesParameters(OwnerWnd owner, const char *caption, uint16_t etalonCount, const PulseHeader *etalons,
                           uint16_t n, uint16_t Tmin, uint16_t Tmax, uint32_t N, const uint16_t *sequence);
 
-// Parameters that allow no series are refused with a message before the
-// record is touched: the old record is returned unchanged (null when none).
-// A pulse count outside the bounds is refused the same way.
+// Parameters that allow no series, and a pulse count outside the bounds, are
+// refused with a message before the record is touched: the old record comes
+// back unchanged, still holding the previous series (null when none was given).
+// Null after a message also means the record could not be made (the old one
+// is then freed).
 SeriesHeader *getCutOffSeries(OwnerWnd owner, uint16_t etalonCount, PulseHeader *etalons, uint16_t n,
                               uint16_t Tmin, uint16_t Tmax, uint32_t N, uint16_t Q, uint16_t *sequence,
                               int16_t A, uint16_t E, SeriesHeader *old);
