@@ -5,6 +5,7 @@
 
 #include "app_state.h"
 #include "chains_header.h"
+#include "known_search.h"
 #include "msgbox.h"
 #include "resource.h"
 #include "series_header.h"
@@ -146,10 +147,26 @@ static void addNoise(HWND window)
     processSeries(window);
 }
 
-// The processing routine for the effective task and the series type.
-static void runProcessing(HWND window)
+// Runs the processing routine for the effective task and the series type;
+// 0 when that pair has no routine in this build.
+static int runProcessing(HWND window)
 {
-    (void)window;
+    const bool unknownCount = wSeriesType == 4 || wSeriesType == 8;
+    switch (wProcessingTask) {
+    case 2:
+        if (unknownCount) return 0;
+        recognizePulsesOfKnownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
+                                       wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
+        return 1;
+    case 36:
+    case 40:
+        return 0;
+    default:
+        if (unknownCount) return 0;
+        seekPulsesOfKnownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
+                                  wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
+        return 1;
+    }
 }
 
 // 210: process the series and record the result.
@@ -164,7 +181,7 @@ static void processSeries(HWND window)
         sendCommand(window, IDM_SELECT_SET_OF_PULSES);
         return;
     }
-    runProcessing(window);
+    if (!runProcessing(window)) return;
     if (!addToChainsHeader(window, wSeriesType, wProcessingTask, wSavedEnergyMake, wSavedEnergyProc,
                            lpChainsHeader)) {
         showMessage(window, "Ошибка addToChainsHeader!", " About ChainsHeader ", MSG_OK);
