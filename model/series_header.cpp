@@ -91,10 +91,13 @@ SeriesHeader *getCutOffSeriesHeader(OwnerWnd owner, uint16_t etalonCount, uint16
         }
         // The current subset moves into the new block when it fits the new
         // most pulses; otherwise the block holds zeros in its place.
+        // Of a subset longer than the old array only the entries it held move.
         uint16_t S = rec->wCurrentSubsetSize;
-        if (S > 0 && S <= maxPulses && rec->lpCurrentSubset != nullptr && S <= rec->wPulsesCapacity)
+        if (S > 0 && S <= maxPulses && rec->lpCurrentSubset != nullptr) {
+            uint16_t held = S < rec->wPulsesCapacity ? S : rec->wPulsesCapacity;
             std::memcpy(block + 2u * static_cast<std::size_t>(N) + 10u * maxPulses, rec->lpCurrentSubset,
-                        S * sizeof(int16_t));
+                        held * sizeof(int16_t));
+        }
         kvFree(rec->lpPureData);
         layOutDataBlock(rec, block, N, maxPulses);
         rec->dwSeriesCapacity = N;

@@ -150,6 +150,7 @@ TEST(SeriesRecord, GrowthKeepsAFittingSubsetOnly)
         {4, 40, 20, true},
         {8, 160, 5, false},
         {5, 160, 5, true},
+        {12, 40, 20, true},  // 10 entries held of 12: those 10 move, the rest is zero
     };
     for (const Case &c : cases) {
         SeriesHeader *h = getCutOffSeriesHeader(nullptr, 20, 20, 40, 181, 400, nullptr);
@@ -170,7 +171,7 @@ TEST(SeriesRecord, GrowthKeepsAFittingSubsetOnly)
         EXPECT_EQ(h->wSubsetInitPosition, 2);
         int stored = c.count < c.newMax ? c.count : c.newMax;
         for (int i = 0; i < stored; ++i)
-            EXPECT_EQ(h->lpCurrentSubset[i], c.kept ? 11 + i : 0) << "count " << c.count << " entry " << i;
+            EXPECT_EQ(h->lpCurrentSubset[i], c.kept && i < 10 ? 11 + i : 0) << "count " << c.count << " entry " << i;
         fillDataBlock(h, 1);
         freeSeriesHeader(nullptr, h);
     }
