@@ -93,21 +93,59 @@ struct HeaderGuard {
     HeaderGuard &operator=(const HeaderGuard &) = delete;
 };
 
-// Every field a search writes, and the whole storage of the chains header.
-inline void expectSameOutcome(const SeriesHeader &a, const SeriesHeader &b, const ChainsHeader *ca,
-                              const ChainsHeader *cb)
+// Every field of a series record that a search writes.
+struct Outcome {
+    uint16_t pulses = 0, tuples = 0, recognized = 0;
+    std::vector<int16_t> pos, et, beg, end, tfirst, tlast;
+};
+
+inline Outcome outcomeOf(const SeriesHeader &s)
 {
-    EXPECT_EQ(a.wDetectedPulses, b.wDetectedPulses);
-    EXPECT_EQ(a.wDetectedTuples, b.wDetectedTuples);
-    EXPECT_EQ(a.wRecognizedSubset, b.wRecognizedSubset);
-    for (int j = 0; j < a.wPulsesCapacity; ++j) {
-        EXPECT_EQ(a.lpDetectedPositions[j], b.lpDetectedPositions[j]) << "pulse " << j;
-        EXPECT_EQ(a.lpDetectedEtalons[j], b.lpDetectedEtalons[j]) << "pulse " << j;
-        EXPECT_EQ(a.lpDetectedCutBegins[j], b.lpDetectedCutBegins[j]) << "pulse " << j;
-        EXPECT_EQ(a.lpDetectedCutEnds[j], b.lpDetectedCutEnds[j]) << "pulse " << j;
-        EXPECT_EQ(a.lpTupleFirst[j], b.lpTupleFirst[j]) << "tuple " << j;
-        EXPECT_EQ(a.lpTupleLast[j], b.lpTupleLast[j]) << "tuple " << j;
+    Outcome o;
+    const int U = s.wPulsesCapacity;
+    o.pulses = s.wDetectedPulses;
+    o.tuples = s.wDetectedTuples;
+    o.recognized = s.wRecognizedSubset;
+    o.pos.assign(s.lpDetectedPositions, s.lpDetectedPositions + U);
+    o.et.assign(s.lpDetectedEtalons, s.lpDetectedEtalons + U);
+    o.beg.assign(s.lpDetectedCutBegins, s.lpDetectedCutBegins + U);
+    o.end.assign(s.lpDetectedCutEnds, s.lpDetectedCutEnds + U);
+    o.tfirst.assign(s.lpTupleFirst, s.lpTupleFirst + U);
+    o.tlast.assign(s.lpTupleLast, s.lpTupleLast + U);
+    return o;
+}
+
+inline void restoreOutcome(SeriesHeader &s, const Outcome &o)
+{
+    s.wDetectedPulses = o.pulses;
+    s.wDetectedTuples = o.tuples;
+    s.wRecognizedSubset = o.recognized;
+    for (size_t j = 0; j < o.pos.size(); ++j) {
+        s.lpDetectedPositions[j] = o.pos[j];
+        s.lpDetectedEtalons[j] = o.et[j];
+        s.lpDetectedCutBegins[j] = o.beg[j];
+        s.lpDetectedCutEnds[j] = o.end[j];
+        s.lpTupleFirst[j] = o.tfirst[j];
+        s.lpTupleLast[j] = o.tlast[j];
     }
+}
+
+inline void expectSameOutcome(const Outcome &a, const Outcome &b)
+{
+    EXPECT_EQ(a.pulses, b.pulses);
+    EXPECT_EQ(a.tuples, b.tuples);
+    EXPECT_EQ(a.recognized, b.recognized);
+    EXPECT_EQ(a.pos, b.pos);
+    EXPECT_EQ(a.et, b.et);
+    EXPECT_EQ(a.beg, b.beg);
+    EXPECT_EQ(a.end, b.end);
+    EXPECT_EQ(a.tfirst, b.tfirst);
+    EXPECT_EQ(a.tlast, b.tlast);
+}
+
+// The whole storage of two chains headers.
+inline void expectSameChains(const ChainsHeader *ca, const ChainsHeader *cb)
+{
     if (!ca || !cb) {
         EXPECT_EQ(ca, cb);
         return;
@@ -121,6 +159,43 @@ inline void expectSameOutcome(const SeriesHeader &a, const SeriesHeader &b, cons
         EXPECT_EQ(ca->distance[i], cb->distance[i]) << "chain " << i;
         EXPECT_EQ(ca->pulsesQuantity[i], cb->pulsesQuantity[i]) << "chain " << i;
     }
-    for (int r = 0; r < 4 * ca->wMaxSize * ca->wMaxPulses; ++r)
-        EXPECT_EQ(ca->pulsesList[0][r], cb->pulsesList[0][r]) << "row cell " << r;
+    const int cells = 4 * ca->wMaxSize * ca->wMaxPulses;
+    EXPECT_EQ(std::vector<int16_t>(ca->pulsesList[0], ca->pulsesList[0] + cells),
+              std::vector<int16_t>(cb->pulsesList[0], cb->pulsesList[0] + cells));
+}
+
+inline void expectSameOutcome(const SeriesHeader &a, const SeriesHeader &b, const ChainsHeader *ca,
+                              const ChainsHeader *cb)
+{
+    expectSameOutcome(outcomeOf(a), outcomeOf(b));
+    expectSameChains(ca, cb);
+}
+
+// A series made by the synthesis with the program's alphabet: random
+// spacing bounds, length, pulse count, making level and noise. The chosen
+// values are returned through the reference arguments.
+struct SynthParams {
+    uint16_t Tmin, Tmax, Q, E;
+    uint32_t N;
+    int16_t noise;
+};
+
+inline SynthParams randomSynthParams(std::mt19937 &rng, uint16_t n, int maxN)
+{
+    std::uniform_int_distribution<int> tmin(n, n + 25), spread(0, 60), e(0, 100), noisy(0, 1), level(3, 80);
+    SynthParams p{};
+    p.Tmin = static_cast<uint16_t>(tmin(rng));
+    p.Tmax = static_cast<uint16_t>(p.Tmin + spread(rng));
+    std::uniform_int_distribution<int> len(n + p.Tmin, maxN);
+    p.N = static_cast<uint32_t>(len(rng));
+    int lo = static_cast<int>((p.N + n - 1) / p.Tmax), hi = static_cast<int>((p.N - n + p.Tmin) / p.Tmin);
+    if (lo < 1)
+        lo = 1;
+    if (hi < lo)
+        hi = lo;  // refused by the synthesis; the caller retries
+    std::uniform_int_distribution<int> q(lo, hi);
+    p.Q = static_cast<uint16_t>(q(rng));
+    p.E = static_cast<uint16_t>(e(rng));
+    p.noise = static_cast<int16_t>(noisy(rng) ? level(rng) : 0);
+    return p;
 }

@@ -320,3 +320,62 @@ TEST(KnownSearch, TwoAllocationsPerCall)
     recognizePulsesOfKnownQuantity(nullptr, c.et.data(), 4, list, 10, 20, 50, nullptr, &c.s.h);
     EXPECT_EQ(allocCallCount(), 4);
 }
+
+#include "run_globals.h"
+#include "series_fixtures.h"
+
+TEST(KnownSearch, EqualsReferenceOnSynthesizedSeries)
+{
+    StreamGuard keep;
+    Alphabet alpha;
+    ASSERT_EQ(alpha.ok, 1);
+    MessageCapture quiet;
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> etalon(1, 20), listLen(1, 6), pct(0, 100), shift(-8, 8);
+    SeriesHeader *s = nullptr;
+    int cases = 0;
+    for (int trial = 0; cases < 300 && trial < 1000; ++trial) {
+        SCOPED_TRACE(trial);
+        const SynthParams p = randomSynthParams(rng, 20, 420);
+        std::vector<uint16_t> sequence(p.Q + 1);
+        for (auto &v : sequence)
+            v = static_cast<uint16_t>(etalon(rng));
+        SeriesHeader *made = getCutOffSeries(nullptr, 20, alpha.data(), 20, p.Tmin, p.Tmax, p.N, p.Q,
+                                             sequence.data(), 128, p.E, s);
+        if (made)
+            s = made;
+        if (!made || s->wImpulseQuantity != p.Q || s->dwSeriesSize != p.N)
+            continue;  // parameters refused
+        addNoiseToSeries(nullptr, p.noise, s, &wNoiseSeed);
+        ++cases;
+        std::vector<uint16_t> list(listLen(rng));
+        for (auto &v : list)
+            v = static_cast<uint16_t>(etalon(rng));
+        int Tmin = p.Tmin, Tmax = p.Tmax;
+        if (trial % 3 == 2) {
+            Tmin = std::max(1, Tmin + shift(rng));
+            Tmax = std::max(Tmin, Tmax + shift(rng));
+        }
+        const uint16_t P = static_cast<uint16_t>(cases % 8 == 0 ? 100 : cases % 8 == 1 ? 0 : pct(rng));
+        for (int which = 0; which < 2; ++which) {
+            const Search real = which ? recognizePulsesOfKnownQuantity : seekPulsesOfKnownQuantity;
+            const Search reference = which ? ref::recognizePulsesOfKnownQuantity : ref::seekPulsesOfKnownQuantity;
+            const Outcome before = outcomeOf(*s);
+            HeaderGuard ha(getChainsHeader(nullptr, 10, s->wMaxPulses, nullptr));
+            HeaderGuard hb(getChainsHeader(nullptr, 10, s->wMaxPulses, nullptr));
+            const int ra = real(nullptr, alpha.data(), uint16_t(list.size()), list.data(), uint16_t(Tmin),
+                                uint16_t(Tmax), P, ha.h, s);
+            const Outcome got = outcomeOf(*s);
+            restoreOutcome(*s, before);
+            const int rb = reference(nullptr, alpha.data(), uint16_t(list.size()), list.data(), uint16_t(Tmin),
+                                     uint16_t(Tmax), P, hb.h, s);
+            EXPECT_EQ(ra, rb);
+            expectSameOutcome(got, outcomeOf(*s));
+            expectSameChains(ha.h, hb.h);
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_EQ(cases, 300);
+    freeSeriesHeader(nullptr, s);
+}
