@@ -167,6 +167,8 @@ int BoxCatcher::seamHook(void *context, void *owner, const char *text, const cha
         answer = IDYES;
     b.pressed = answer;
     self->boxes.push_back(b);
+    if (self->onShown)
+        self->onShown(self->boxes.back());
     return answer;
 }
 
@@ -214,6 +216,8 @@ void BoxCatcher::activated(HWND dialog)
     boxes.push_back(b);
     const size_t index = boxes.size() - 1;
     g_open.push_back({dialog, this, index});
+    if (onShown)
+        onShown(boxes[index]);
 
     int press = onDialog ? onDialog(dialog, boxes[index]) : answer_;
     if (!onDialog && !boxes[index].buttons.empty() &&

@@ -64,6 +64,10 @@ public:
     // the answer is pressed.
     std::function<int(HWND dialog, Box &box)> onDialog;
 
+    // Called for every box and dialog while it is shown (before onDialog),
+    // for instance to look at the run state at that moment.
+    std::function<void(const Box &box)> onShown;
+
     std::vector<Box> boxes;
     void clear() { boxes.clear(); }
 

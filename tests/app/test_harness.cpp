@@ -229,7 +229,10 @@ TEST_F(Probe, ChosenAnswerReachesTheCaller)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "command " << c.command << " answer " << c.answer);
         BoxCatcher boxes(c.answer);
+        int shown = 0;
+        boxes.onShown = [&](const Box &) { ++shown; };
         command(c.command);
+        EXPECT_EQ(shown, 1);
         ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.summary();
         EXPECT_EQ(boxes.boxes[0].throughSeam, c.seam);
         EXPECT_EQ(g_lastResult, c.expected);
@@ -248,7 +251,10 @@ TEST_F(Probe, DialogIsFilledInAndConfirmed)
 {
     BoxCatcher boxes;
     std::string shownBefore;
+    std::vector<std::string> seen;
+    boxes.onShown = [&](const Box &b) { seen.push_back(b.caption); };
     boxes.onDialog = [&](HWND dialog, Box &) {
+        EXPECT_EQ(seen.size(), 1u) << "onShown comes first";
         char buf[64] = {0};
         GetDlgItemTextA(dialog, 100, buf, sizeof buf);
         shownBefore = buf;
@@ -262,6 +268,7 @@ TEST_F(Probe, DialogIsFilledInAndConfirmed)
     std::vector<int> okCancel = {IDOK, IDCANCEL};
     EXPECT_EQ(boxes.boxes[0].buttons, okCancel);
     EXPECT_EQ(shownBefore, "200");
+    EXPECT_EQ(seen, std::vector<std::string>{"Probe settings"});
     EXPECT_EQ(g_lastResult, IDOK);
     EXPECT_EQ(g_dialogEdit, "600");
 }

@@ -1,0 +1,2 @@
+/* A module that only carries resources for the window tests. */
+int kvResourceModule(void) { return 1; }
