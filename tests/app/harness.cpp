@@ -10,12 +10,18 @@ namespace kvtest {
 
 // ---- message pumping ----------------------------------------------------------------
 
+namespace {
+bool g_quitDropped = false;
+}
+
 void pumpPending()
 {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT)
+        if (msg.message == WM_QUIT) {
+            g_quitDropped = true;
             continue;
+        }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -39,7 +45,8 @@ bool pumpUntil(const std::function<bool()> &ready, DWORD timeoutMs)
 bool takeQuitMessage()
 {
     MSG msg;
-    bool found = false;
+    bool found = g_quitDropped;
+    g_quitDropped = false;
     while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
         found = true;
     return found;

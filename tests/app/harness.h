@@ -23,7 +23,8 @@ void pumpPending();
 // the last value of ready().
 bool pumpUntil(const std::function<bool()> &ready, DWORD timeoutMs);
 
-// Removes a pending WM_QUIT of this thread; returns whether there was one.
+// Removes a pending WM_QUIT of this thread; returns whether one was posted
+// since the last call (pending, or dropped by the pumping above).
 bool takeQuitMessage();
 
 // ---- modal boxes and dialogs ---------------------------------------------------

@@ -290,12 +290,17 @@ TEST_F(Probe, PendingQuitDoesNotEndTheNextBox)
     EXPECT_TRUE(takeQuitMessage());
     EXPECT_FALSE(takeQuitMessage());
     PostQuitMessage(0);
-    pumpPending();  // drops it as well
+    pumpPending();  // drops it, and remembers it
+    EXPECT_TRUE(takeQuitMessage());
+    EXPECT_FALSE(takeQuitMessage());
+    PostQuitMessage(0);
+    pumpPending();
     BoxCatcher boxes;
     command(PROBE_REAL_BOX);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_FALSE(boxes.boxes[0].forcedClosed);
     EXPECT_EQ(g_lastResult, IDOK);
+    takeQuitMessage();
 }
 
 bool g_timerFired = false;

@@ -179,18 +179,18 @@ TEST(StartState, FirstSeriesHasFourteenPulsesAndNoNoise)
         EXPECT_EQ(s->lpPulseEtalons[p], 1) << "pulse " << p;
 }
 
-TEST(StartState, DestroyingTheWindowReleasesTheRunAndEndsTheLoop)
+TEST(StartState, ExitCommandReleasesTheRunAndEndsTheLoop)
 {
     // Runs last in its process: everything above has read the start state.
     HWND w = programWindow();
     ASSERT_NE(w, nullptr);
+    HWND edit = hTminEdit;
     takeQuitMessage();
-    {
-        BoxCatcher boxes;
-        DestroyWindow(w);
-        EXPECT_TRUE(boxes.boxes.empty()) << boxes.summary();
-    }
+    std::vector<Box> boxes = sendCommand(204);
+    for (const Box &b : boxes)
+        ADD_FAILURE() << "box: [" << b.caption << "] " << b.text;
     EXPECT_FALSE(IsWindow(w));
+    EXPECT_FALSE(IsWindow(edit));
     EXPECT_TRUE(takeQuitMessage());
     EXPECT_EQ(lpCutOffSeriesHeader, nullptr);
     EXPECT_EQ(lpChainsHeader, nullptr);
