@@ -44,7 +44,9 @@ inline uint16_t getRandomUniform(int16_t *state)
 {
     return getRandomUniform(reinterpret_cast<uint16_t *>(state));
 }
-// Sum of 12 draws, scaled: ((S - 196608) * sd) >> 15 + mean.
+// Sum S of 12 draws, scaled: floor((S - 196608) * sd / 32768) + mean. The
+// product is formed in 64 bits (the same values as 32 bits up to sd 10922)
+// and the result saturates at the 32-bit range.
 int32_t getRandomGauss(uint16_t *state, int32_t mean, int32_t sd);
 inline int32_t getRandomGauss(int16_t *state, int32_t mean, int32_t sd)
 {

@@ -501,3 +501,46 @@ TEST(RequiredList, OutOfMemoryLosesTheOldListToo)
     EXPECT_EQ(cap.messages[0].caption, " getRequiredList ");
     EXPECT_EQ(cap.messages[0].style, MSG_OK);
 }
+
+TEST_F(Synthesis, CutDrawsFollowThePlacementOrder)
+{
+    // Etalon 1 is flat (60 per sample): at E = 50 the first kept sample is
+    // r mod 10 and the window then reaches b + 10 + r' mod (10 - b).
+    std::fill(sequence.begin(), sequence.end(), 1);
+    const uint16_t Q = 12;
+    wPositionSeed = stateGiving(2, Q, 5);  // anchor pulse 5: pulses on both sides
+    uint16_t position = wPositionSeed, cutBegin = wCutBeginSeed, cutEnd = wCutEndSeed;
+    const int anchor = (getRandomUniform(&position) >> 2) % Q;
+    ASSERT_EQ(anchor, 5);
+    std::vector<int> order;
+    for (int p = anchor; p < Q; ++p)
+        order.push_back(p);
+    for (int p = anchor - 1; p >= 0; --p)
+        order.push_back(p);
+    rec = make(Q, 50);
+    ASSERT_NE(rec, nullptr);
+    // The second position draw places the anchor within its own bounds.
+    int lo = rec->lpMinPositions[anchor], hi = rec->lpMaxPositions[anchor];
+    EXPECT_EQ(rec->lpPositions[anchor], lo + (getRandomUniform(&position) >> 2) % (hi - lo + 1));
+    for (int p : order) {
+        int b = getRandomUniform(&cutBegin) % 10;
+        int e = b + 10 + getRandomUniform(&cutEnd) % (10 - b);
+        EXPECT_EQ(rec->lpCutBegins[p], b) << "pulse " << p << " anchor " << anchor;
+        EXPECT_EQ(rec->lpCutEnds[p], e) << "pulse " << p << " anchor " << anchor;
+    }
+}
+
+TEST_F(Synthesis, SequentialOutOfMemory)
+{
+    rec = getCutOffSeriesSequential(nullptr, 20, alphabet.data(), kn, kTmin, kTmax, kN, 20, sequence.data(), 128,
+                                    100, nullptr);
+    ASSERT_NE(rec, nullptr);
+    MessageCapture cap;
+    AllocFailure fail(1);
+    EXPECT_EQ(makeExtSeriesSequential(nullptr, 20, alphabet.data(), kn, kTmin, kTmax, kN, 20, sequence.data(), 128,
+                                      100, rec),
+              0);
+    ASSERT_EQ(cap.messages.size(), 1u);
+    EXPECT_EQ(cap.messages[0].text, "Нет памяти для PartialEnergy!");
+    EXPECT_FALSE(cap.messages[0].hasCaption);
+}
