@@ -37,9 +37,10 @@ static void layoutButtons(LONG R, LONG B)
     buttonColumnRect.bottom = B - 95;
 }
 
-// Drawing area and etalon grid. Returns 0 when the client area is too small
-// for the grid: the cells are then stored with zero size (rectangles that no
-// point hits) and the caller draws no screen into the area.
+// Drawing area and etalon grid. When the client area is too small for cells
+// of 10 pixels (the boxes, 10 smaller, would be negative), the cells are
+// stored with zero size (rectangles that no point hits). Returns 1 when the boxes are large enough
+// for a screen to be drawn into the area.
 static int layoutDrawingArea(LONG L, LONG T, LONG R, LONG B)
 {
     const int count = wEtalonCount < ETALON_SLOTS ? int(wEtalonCount) : int(ETALON_SLOTS);
@@ -51,15 +52,13 @@ static int layoutDrawingArea(LONG L, LONG T, LONG R, LONG B)
     const int32_t availableHeight = B - T - 19;
     int32_t cellWidth = (availableWidth - 10 * (columns + 1)) / columns;
     int32_t cellHeight = (availableHeight - 10 * (rows + 1)) / rows;
-    const int fits = cellWidth - 10 > 6 && cellHeight - 10 > dwLineHeight;
-    if (!fits) {
-        if (cellWidth < 0) cellWidth = 0;
-        if (cellHeight < 0) cellHeight = 0;
-    }
+    if (cellWidth < 10 || cellHeight < 10) cellWidth = cellHeight = 0;
     wEtalonCellWidth = static_cast<uint16_t>(cellWidth);
     wEtalonCellHeight = static_cast<uint16_t>(cellHeight);
     wEtalonBoxWidth = static_cast<uint16_t>(cellWidth > 10 ? cellWidth - 10 : 0);
     wEtalonBoxHeight = static_cast<uint16_t>(cellHeight > 10 ? cellHeight - 10 : 0);
+    // A curve spans the box width less 6 and is drawn below a label line.
+    const int fits = wEtalonBoxWidth > 6 && wEtalonBoxHeight > dwLineHeight;
 
     drawingAreaRect.left = L + 10;
     drawingAreaRect.top = T + 10;
