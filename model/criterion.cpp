@@ -1,5 +1,140 @@
 #include "criterion.h"
 
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Starts worked at once by the lane kernel, and the longest etalon it takes.
+enum { kLanes = 8, kNarrowMaxSamples = 64 };
+
+// Best kept part of one etalon at kLanes successive starts, in 32-bit lanes.
+// xs holds the samples from the first start on, kLanes + n - 1 of them. The
+// steps are those of bestKeptPart, lane by lane.
+#if defined(__SSE2__)
+// Two groups of four 32-bit lanes.
+inline __m128i select(__m128i keepOld, __m128i oldValue, __m128i newValue)
+{
+    return _mm_or_si128(_mm_and_si128(keepOld, oldValue), _mm_andnot_si128(keepOld, newValue));
+}
+
+void laneKernel(const EtalonCriterion &c, const int16_t *xs, int32_t *outCost, int32_t *outFirst,
+                int32_t *outLast)
+{
+    static_assert(kLanes == 8, "two groups of four lanes");
+    const int32_t n = c.n;
+    __m128i C[kNarrowMaxSamples + 1][2];
+    __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
+    C[0][0] = c0;
+    C[0][1] = c1;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t ei = c.samples[i];
+        const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + i));
+        const __m128i e16 = _mm_set1_epi16(static_cast<int16_t>(ei));
+        const __m128i lo = _mm_mullo_epi16(x16, e16), hi = _mm_mulhi_epi16(x16, e16);
+        const __m128i p0 = _mm_unpacklo_epi16(lo, hi), p1 = _mm_unpackhi_epi16(lo, hi);  // e * x
+        const __m128i ee = _mm_set1_epi32(ei * ei);
+        c0 = _mm_add_epi32(c0, _mm_sub_epi32(ee, _mm_add_epi32(p0, p0)));
+        c1 = _mm_add_epi32(c1, _mm_sub_epi32(ee, _mm_add_epi32(p1, p1)));
+        C[i + 1][0] = c0;
+        C[i + 1][1] = c1;
+    }
+    const __m128i top = _mm_set1_epi32(INT32_MAX);
+    __m128i minC0 = top, minC1 = top, frag0 = top, frag1 = top;
+    __m128i minW0 = _mm_setzero_si128(), minW1 = minW0, fragV0 = minW0, fragV1 = minW0, fragW0 = minW0,
+            fragW1 = minW0;
+    int32_t covered = n;
+    for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
+        const int32_t from = static_cast<int32_t>(c.firstW[V]);
+        while (covered > from) {
+            --covered;
+            const __m128i w = _mm_set1_epi32(covered);
+            const __m128i cw0 = C[covered + 1][0], cw1 = C[covered + 1][1];
+            const __m128i keep0 = _mm_cmpgt_epi32(cw0, minC0), keep1 = _mm_cmpgt_epi32(cw1, minC1);
+            minC0 = select(keep0, minC0, cw0);
+            minC1 = select(keep1, minC1, cw1);
+            minW0 = select(keep0, minW0, w);
+            minW1 = select(keep1, minW1, w);
+        }
+        const __m128i v = _mm_set1_epi32(V);
+        const __m128i cost0 = _mm_sub_epi32(minC0, C[V][0]), cost1 = _mm_sub_epi32(minC1, C[V][1]);
+        const __m128i keep0 = _mm_cmpgt_epi32(cost0, frag0), keep1 = _mm_cmpgt_epi32(cost1, frag1);
+        frag0 = select(keep0, frag0, cost0);
+        frag1 = select(keep1, frag1, cost1);
+        fragV0 = select(keep0, fragV0, v);
+        fragV1 = select(keep1, fragV1, v);
+        fragW0 = select(keep0, fragW0, minW0);
+        fragW1 = select(keep1, fragW1, minW1);
+    }
+    // A fragment wins only when strictly cheaper than the whole pulse.
+    const __m128i whole0 = C[n][0], whole1 = C[n][1];
+    const __m128i wholeKeeps0 = _mm_cmpgt_epi32(frag0, whole0), wholeKeeps1 = _mm_cmpgt_epi32(frag1, whole1);
+    const __m128i tie0 = _mm_cmpeq_epi32(frag0, whole0), tie1 = _mm_cmpeq_epi32(frag1, whole1);
+    const __m128i w0 = _mm_or_si128(wholeKeeps0, tie0), w1 = _mm_or_si128(wholeKeeps1, tie1);
+    const __m128i last = _mm_set1_epi32(n - 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(outCost), select(w0, whole0, frag0));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(outCost + 4), select(w1, whole1, frag1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(outFirst), _mm_andnot_si128(w0, fragV0));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(outFirst + 4), _mm_andnot_si128(w1, fragV1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(outLast), select(w0, last, fragW0));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(outLast + 4), select(w1, last, fragW1));
+}
+#else
+void laneKernel(const EtalonCriterion &c, const int16_t *xs, int32_t *outCost, int32_t *outFirst,
+                int32_t *outLast)
+{
+    const int32_t n = c.n;
+    int32_t C[kNarrowMaxSamples + 1][kLanes];
+    for (int b = 0; b < kLanes; ++b)
+        C[0][b] = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t ei = c.samples[i];
+        for (int b = 0; b < kLanes; ++b)
+            C[i + 1][b] = C[i][b] + ei * ei - 2 * ei * xs[i + b];
+    }
+    int32_t minC[kLanes], minW[kLanes], frag[kLanes], fragV[kLanes], fragW[kLanes];
+    for (int b = 0; b < kLanes; ++b) {
+        minC[b] = INT32_MAX;
+        minW[b] = 0;
+        frag[b] = INT32_MAX;
+        fragV[b] = 0;
+        fragW[b] = 0;
+    }
+    int32_t covered = n;
+    for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
+        const int32_t from = static_cast<int32_t>(c.firstW[V]);
+        while (covered > from) {
+            --covered;
+            for (int b = 0; b < kLanes; ++b)
+                if (C[covered + 1][b] <= minC[b]) {
+                    minC[b] = C[covered + 1][b];
+                    minW[b] = covered;
+                }
+        }
+        for (int b = 0; b < kLanes; ++b) {
+            const int32_t cost = minC[b] - C[V][b];
+            if (cost <= frag[b]) {
+                frag[b] = cost;
+                fragV[b] = V;
+                fragW[b] = minW[b];
+            }
+        }
+    }
+    for (int b = 0; b < kLanes; ++b) {
+        const bool part = frag[b] < C[n][b];
+        outCost[b] = part ? frag[b] : C[n][b];
+        outFirst[b] = part ? fragV[b] : 0;
+        outLast[b] = part ? fragW[b] : n - 1;
+    }
+}
+#endif
+
+}  // namespace
+
 void buildPartialEnergy(const int16_t *e, int32_t n, CriterionCost *S)
 {
     S[0] = 0;
@@ -27,14 +162,18 @@ void prepareEtalonCriterion(const int16_t *e, int32_t n, uint16_t P, int32_t num
     CriterionCost *firstW = row + n + 1;
     buildPartialEnergy(e, n, S);
     const CriterionCost T = energyThreshold(P, S[n]);
-    // The least counting W grows with V, since S[V] does.
+    // The least counting W grows with V, since S[V] does; so the first
+    // samples with a counting fragment are a prefix.
     int32_t w = 0;
+    int32_t counting = 0;
     for (int32_t V = 0; V < n; ++V) {
         if (w < V)
             w = V;
         while (w < n && S[w + 1] - S[V] <= T)
             ++w;
         firstW[V] = w;
+        if (w < n)
+            counting = V + 1;
     }
     out->samples = e;
     out->S = S;
@@ -43,6 +182,16 @@ void prepareEtalonCriterion(const int16_t *e, int32_t n, uint16_t P, int32_t num
     out->threshold = T;
     out->number = number;
     out->n = n;
+    out->countingFirsts = counting;
+    // Every partial sum of e[i] * (e[i] - 2 x) stays within the sum of
+    // |e[i]| * (|e[i]| + 65536); below 2^30 the 32-bit lanes cannot overflow,
+    // differences of two sums included.
+    int64_t bound = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t a = e[i] < 0 ? -static_cast<int64_t>(e[i]) : e[i];
+        bound += a * (a + 65536);
+    }
+    out->narrow = n <= kNarrowMaxSamples && bound < (int64_t(1) << 30);
 }
 
 KeptPart bestKeptPart(const EtalonCriterion &c, const int16_t *xk, CriterionCost *C)
@@ -50,41 +199,41 @@ KeptPart bestKeptPart(const EtalonCriterion &c, const int16_t *xk, CriterionCost
     const int32_t n = c.n;
     const int16_t *e = c.samples;
     // C[i] = cost of the samples 0..i-1, so fragment V..W costs C[W+1] - C[V].
+    CriterionCost acc = 0;
     C[0] = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t ei = e[i];
-        C[i + 1] = C[i] + static_cast<CriterionCost>(ei) * (ei - 2 * static_cast<int32_t>(xk[i]));
+        acc += static_cast<CriterionCost>(ei) * (ei - 2 * static_cast<int32_t>(xk[i]));
+        C[i + 1] = acc;
     }
-    KeptPart best = {C[n], c.number, 0, n - 1};
-    // First samples with a counting fragment form a prefix 0..vEnd-1.
-    int32_t vEnd = n;
-    while (vEnd > 0 && c.firstW[vEnd - 1] >= n)
-        --vEnd;
+    KeptPart best = {acc, c.number, 0, n - 1};
+    const int32_t vEnd = c.countingFirsts;
     if (vEnd == 0)
         return best;
     // Walk V downwards: the counting W of V are firstW[V]..n-1, a range that
     // only grows to the left. Keep the least C[W+1] over it, the smallest W
     // on ties; then "<=" across V leaves the smallest V among equal costs.
+    // The selects are written so that they compile without branches.
+    const CriterionCost *firstW = c.firstW;
     int32_t covered = n;  // W from covered to n-1 are in the running minimum
-    CriterionCost minC = 0;
-    int32_t minW = -1;
-    CriterionCost fragCost = 0;
-    int32_t fragV = -1, fragW = -1;
+    CriterionCost minC = INT64_MAX;
+    int32_t minW = 0;
+    CriterionCost fragCost = INT64_MAX;
+    int32_t fragV = 0, fragW = 0;
     for (int32_t V = vEnd - 1; V >= 0; --V) {
-        const int32_t from = static_cast<int32_t>(c.firstW[V]);
+        const int32_t from = static_cast<int32_t>(firstW[V]);
         while (covered > from) {
             --covered;
-            if (minW < 0 || C[covered + 1] <= minC) {
-                minC = C[covered + 1];
-                minW = covered;
-            }
+            const CriterionCost v = C[covered + 1];
+            const bool take = v <= minC;
+            minC = take ? v : minC;
+            minW = take ? covered : minW;
         }
         const CriterionCost cost = minC - C[V];
-        if (fragV < 0 || cost <= fragCost) {
-            fragCost = cost;
-            fragV = V;
-            fragW = minW;
-        }
+        const bool take = cost <= fragCost;
+        fragCost = take ? cost : fragCost;
+        fragV = take ? V : fragV;
+        fragW = take ? minW : fragW;
     }
     if (fragCost < best.cost) {
         best.cost = fragCost;
@@ -110,12 +259,46 @@ void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const in
                             int32_t to, CriterionCost *cost, int32_t *etalon, int32_t *first, int32_t *last,
                             CriterionCost *scratch)
 {
-    for (int32_t k = from; k <= to; ++k) {
-        const KeptPart p = bestKeptPartOverList(list, count, x + k, scratch);
-        cost[k] = p.cost;
-        if (etalon)
-            etalon[k] = p.etalon;
-        first[k] = p.first;
-        last[k] = p.last;
+    const int32_t n = list[0].n;
+    int16_t xs[kLanes + kNarrowMaxSamples];
+    int32_t laneCost[kLanes], laneFirst[kLanes], laneLast[kLanes];
+    for (int32_t k0 = from; k0 <= to; k0 += kLanes) {
+        const int32_t lanes = to - k0 + 1 < kLanes ? to - k0 + 1 : kLanes;
+        bool copied = false;
+        for (int32_t m = 0; m < count; ++m) {
+            const EtalonCriterion &c = list[m];
+            if (!c.narrow) {
+                for (int32_t b = 0; b < lanes; ++b) {
+                    const KeptPart p = bestKeptPart(c, x + k0 + b, scratch);
+                    const int32_t k = k0 + b;
+                    if (m == 0 || p.cost < cost[k]) {
+                        cost[k] = p.cost;
+                        if (etalon)
+                            etalon[k] = p.etalon;
+                        first[k] = p.first;
+                        last[k] = p.last;
+                    }
+                }
+                continue;
+            }
+            if (!copied) {
+                // The samples under these starts, zeros past the last one.
+                const int32_t have = lanes + n - 1;
+                std::memcpy(xs, x + k0, static_cast<std::size_t>(have) * sizeof(int16_t));
+                std::memset(xs + have, 0, static_cast<std::size_t>(kLanes + n - 1 - have) * sizeof(int16_t));
+                copied = true;
+            }
+            laneKernel(c, xs, laneCost, laneFirst, laneLast);
+            for (int32_t b = 0; b < lanes; ++b) {
+                const int32_t k = k0 + b;
+                if (m == 0 || laneCost[b] < cost[k]) {
+                    cost[k] = laneCost[b];
+                    if (etalon)
+                        etalon[k] = c.number;
+                    first[k] = laneFirst[b];
+                    last[k] = laneLast[b];
+                }
+            }
+        }
     }
 }

@@ -40,6 +40,8 @@ struct EtalonCriterion {
     CriterionCost threshold;      // T
     int32_t number;               // etalon number (1-based)
     int32_t n;                    // samples
+    int32_t countingFirsts;       // first samples V = 0..countingFirsts-1 have a counting fragment
+    int32_t narrow;               // nonzero when every partial cost fits comfortably in 32 bits
 };
 
 inline std::size_t criterionRowSize(int32_t n) { return 2 * static_cast<std::size_t>(n) + 1; }
@@ -73,7 +75,9 @@ KeptPart bestKeptPartOverList(const EtalonCriterion *list, int32_t count, const 
 
 // bestKeptPartOverList at every start k = from..to of the series x; the
 // results go to cost[k], etalon[k], first[k] and last[k] (absolute indices;
-// etalon may be nullptr). Nothing when from > to.
+// etalon may be nullptr). Nothing when from > to. Several starts are worked
+// at once, so this is much faster than one call per start; it reads no
+// sample beyond x[to + n - 1].
 void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
                             int32_t to, CriterionCost *cost, int32_t *etalon, int32_t *first, int32_t *last,
                             CriterionCost *scratch);

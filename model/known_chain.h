@@ -12,14 +12,19 @@
 namespace knownchain {
 
 // The criterion of one source (a list of etalons, or one etalon), computed
-// at a start the first time it is needed and kept for the call.
+// for a block of kMemoBlock starts the first time one of them is needed and
+// kept for the call.
+enum { kMemoBlock = 16 };
+
 struct CriterionMemo {
     const EtalonCriterion *list;
     int32_t count;
+    int32_t lastStart;    // N - n
     CriterionCost *cost;  // [N]
     int32_t *etalon;      // [N]
-    int32_t *first;       // [N]; negative: not computed yet
+    int32_t *first;       // [N]
     int32_t *last;        // [N]
+    int32_t *done;        // per block of starts: computed
 };
 
 struct Sentinels {
@@ -32,7 +37,7 @@ struct ChainRun {
     int32_t K;
     int32_t *lo, *hi;         // [K] windows
     CriterionCost **rows;     // [K]
-    int32_t *deque;           // room for the widest window
+    CriterionCost *prefixMin, *suffixMin;  // room for the widest window + Tmax - Tmin
     int32_t *start, *etalon, *first, *last;  // [K] the chain
 };
 
@@ -45,6 +50,7 @@ struct Plan {
     int32_t memos;        // criterion sources
     std::size_t cells;    // table entries over all rows
     int32_t maxWidth;     // widest window
+    int32_t spread;       // Tmax - Tmin, 0 when negative
     bool keptChain;       // a second chain (and tuple bounds) for the best run
 };
 
@@ -79,13 +85,19 @@ std::size_t formulaWindowCells(int32_t K, int32_t N, int32_t n, uint16_t Tmin, u
 bool setSeriesWindows(ChainRun *run, const SeriesHeader *s);
 bool setFormulaWindows(ChainRun *run, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax);
 
-void resetMemo(CriterionMemo *m, int32_t N);
+// Forgets every computed block; lastStart = N - n.
+void resetMemo(CriterionMemo *m, int32_t N, int32_t n);
 
 // One chain search; pulse j takes its criterion from memos[(phase + j) % memoCount].
 // True with *distance when the run has a defined chain (the chain is then in
 // run->start/etalon/first/last).
 bool runChain(ChainRun *run, CriterionMemo *memos, int32_t memoCount, int32_t phase, const int16_t *x,
               CriterionCost *scratch, uint16_t Tmin, uint16_t Tmax, const Sentinels &s, CriterionCost *distance);
+
+inline int32_t spreadOf(uint16_t Tmin, uint16_t Tmax)
+{
+    return Tmax > Tmin ? static_cast<int32_t>(Tmax) - Tmin : 0;
+}
 
 // A distance as the chains header holds it.
 int32_t headerDistance(CriterionCost d);

@@ -35,10 +35,13 @@ void carve(const Plan &p, Carver &c, Work *w)
     CriterionCost *memoCost = c.take<CriterionCost>(static_cast<std::size_t>(p.memos) * N);
     w->criteria = c.take<EtalonCriterion>(static_cast<std::size_t>(p.criteria));
     w->memos = c.take<CriterionMemo>(static_cast<std::size_t>(p.memos));
-    int32_t *memoInts = c.take<int32_t>(3 * static_cast<std::size_t>(p.memos) * N);
+    const std::size_t blocks = N / kMemoBlock + 1;
+    int32_t *memoInts = c.take<int32_t>(static_cast<std::size_t>(p.memos) * (3 * N + blocks));
     w->run.lo = c.take<int32_t>(K);
     w->run.hi = c.take<int32_t>(K);
-    w->run.deque = c.take<int32_t>(static_cast<std::size_t>(p.maxWidth));
+    const std::size_t span = static_cast<std::size_t>(p.maxWidth) + p.spread;
+    w->run.prefixMin = c.take<CriterionCost>(span);
+    w->run.suffixMin = c.take<CriterionCost>(span);
     w->run.start = c.take<int32_t>(K);
     w->run.etalon = c.take<int32_t>(K);
     w->run.first = c.take<int32_t>(K);
@@ -59,9 +62,10 @@ void carve(const Plan &p, Carver &c, Work *w)
         mm.list = nullptr;
         mm.count = 0;
         mm.cost = memoCost + static_cast<std::size_t>(m) * N;
-        mm.etalon = memoInts + (3 * static_cast<std::size_t>(m)) * N;
+        mm.etalon = memoInts + static_cast<std::size_t>(m) * (3 * N + blocks);
         mm.first = mm.etalon + N;
         mm.last = mm.first + N;
+        mm.done = mm.last + N;
     }
     // Rows are laid out by runChain once the windows are known; the first
     // row starts at the base of the cells.
@@ -69,17 +73,17 @@ void carve(const Plan &p, Carver &c, Work *w)
         w->run.rows[0] = cells;
 }
 
-inline const KeptPart lookup(CriterionMemo &m, int32_t k, const int16_t *x, CriterionCost *scratch)
+// The criterion cost at start k, computing its block when needed.
+inline CriterionCost lookup(CriterionMemo &m, int32_t k, const int16_t *x, CriterionCost *scratch)
 {
-    if (m.first[k] < 0) {
-        const KeptPart p = bestKeptPartOverList(m.list, m.count, x + k, scratch);
-        m.cost[k] = p.cost;
-        m.etalon[k] = p.etalon;
-        m.first[k] = p.first;
-        m.last[k] = p.last;
-        return p;
+    const int32_t block = k / kMemoBlock;
+    if (!m.done[block]) {
+        const int32_t from = block * kMemoBlock;
+        const int32_t to = from + kMemoBlock - 1 < m.lastStart ? from + kMemoBlock - 1 : m.lastStart;
+        bestKeptPartsOverRange(m.list, m.count, x, from, to, m.cost, m.etalon, m.first, m.last, scratch);
+        m.done[block] = 1;
     }
-    return KeptPart{m.cost[k], m.etalon[k], m.first[k], m.last[k]};
+    return m.cost[k];
 }
 
 }  // namespace
@@ -191,10 +195,10 @@ bool setFormulaWindows(ChainRun *run, int32_t N, int32_t n, uint16_t Tmin, uint1
     return true;
 }
 
-void resetMemo(CriterionMemo *m, int32_t N)
+void resetMemo(CriterionMemo *m, int32_t N, int32_t n)
 {
-    for (int32_t k = 0; k < N; ++k)
-        m->first[k] = -1;
+    m->lastStart = N - n;
+    std::memset(m->done, 0, (static_cast<std::size_t>(N) / kMemoBlock + 1) * sizeof(int32_t));
 }
 
 bool runChain(ChainRun *run, CriterionMemo *memos, int32_t memoCount, int32_t phase, const int16_t *x,
@@ -213,9 +217,16 @@ bool runChain(ChainRun *run, CriterionMemo *memos, int32_t memoCount, int32_t ph
         CriterionCost *row = run->rows[0];
         const int32_t lo = run->lo[0];
         for (int32_t k = lo; k <= run->hi[0]; ++k)
-            row[k - lo] = lookup(m, k, x, scratch).cost;
+            row[k - lo] = lookup(m, k, x, scratch);
     }
-    int32_t *dq = run->deque;
+    // The predecessor term is a minimum over the starts [k - Tmax, k - Tmin],
+    // a range of fixed length w sliding with k. Over the predecessor row,
+    // widened by "no start" values, block-wise prefix and suffix minima with
+    // blocks of w give it as min(suffix[a], prefix[a + w - 1]). Only the value
+    // matters here; backtracking picks the start itself.
+    const CriterionCost none = INT64_MAX / 4;
+    const int32_t w = static_cast<int32_t>(Tmax) - static_cast<int32_t>(Tmin) + 1;
+    CriterionCost *P = run->prefixMin, *S = run->suffixMin;
     for (int32_t j = 1; j < K; ++j) {
         if (++pos == memoCount)
             pos = 0;
@@ -224,28 +235,37 @@ bool runChain(ChainRun *run, CriterionMemo *memos, int32_t memoCount, int32_t ph
         const int32_t plo = run->lo[j - 1], phi = run->hi[j - 1];
         CriterionCost *row = run->rows[j];
         const int32_t lo = run->lo[j], hi = run->hi[j];
-        // Sliding minimum over the predecessor range [k - Tmax, k - Tmin]:
-        // the deque holds starts of non-decreasing values, so its front is
-        // the least value with the smallest start among equals.
-        int32_t head = 0, tail = 0;
-        int32_t next = plo;
-        for (int32_t k = lo; k <= hi; ++k) {
-            int32_t qHi = k - static_cast<int32_t>(Tmin);
-            if (qHi > phi)
-                qHi = phi;
-            for (; next <= qHi; ++next) {
-                const CriterionCost v = prev[next - plo];
-                while (tail > head && prev[dq[tail - 1] - plo] > v)
-                    --tail;
-                dq[tail++] = next;
+        if (w <= 0) {  // Tmin > Tmax: no start has a predecessor
+            for (int32_t k = lo; k <= hi; ++k)
+                row[k - lo] = s.predecessor + lookup(m, k, x, scratch);
+            continue;
+        }
+        // Index t stands for the start q = base + t.
+        const int32_t base = lo - static_cast<int32_t>(Tmax);
+        const int32_t len = (hi - lo + 1) + w - 1;
+        for (int32_t t = 0; t < len; ++t) {
+            const int32_t q = base + t;
+            S[t] = q >= plo && q <= phi ? prev[q - plo] : none;
+        }
+        for (int32_t b = 0; b < len; b += w) {
+            const int32_t e = b + w < len ? b + w : len;
+            CriterionCost run1 = none;
+            for (int32_t t = b; t < e; ++t) {
+                run1 = S[t] < run1 ? S[t] : run1;
+                P[t] = run1;
             }
-            const int32_t qLo = k - static_cast<int32_t>(Tmax);
-            while (tail > head && dq[head] < qLo)
-                ++head;
-            CriterionCost term = s.predecessor;
-            if (tail > head && prev[dq[head] - plo] < term)
-                term = prev[dq[head] - plo];
-            row[k - lo] = term + lookup(m, k, x, scratch).cost;
+            CriterionCost run2 = none;
+            for (int32_t t = e - 1; t >= b; --t) {
+                run2 = S[t] < run2 ? S[t] : run2;
+                S[t] = run2;
+            }
+        }
+        for (int32_t k = lo; k <= hi; ++k) {
+            const int32_t a = k - lo;
+            const CriterionCost left = S[a], right = P[a + w - 1];
+            CriterionCost least = left < right ? left : right;
+            least = least < s.predecessor ? least : s.predecessor;
+            row[k - lo] = least + lookup(m, k, x, scratch);
         }
     }
     // End: least value below the end sentinel, the smallest start on ties.
@@ -384,7 +404,7 @@ int seekPulsesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, uint16
     const std::size_t cells = K ? seriesWindowCells(series, K, &maxWidth) : 0;
     if (cells == 0)
         K = 0;  // an empty window: no chain
-    const Plan plan = {K, K ? N : 0, n, K ? listCount : 0, K ? 1 : 0, cells, maxWidth, false};
+    const Plan plan = {K, K ? N : 0, n, K ? listCount : 0, K ? 1 : 0, cells, maxWidth, spreadOf(Tmin, Tmax), false};
     Work w;
     const int failed = allocWork(plan, &w);
     if (failed) {
@@ -401,7 +421,7 @@ int seekPulsesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, uint16
     if (K) {
         w.memos[0].list = w.criteria;
         w.memos[0].count = listCount;
-        resetMemo(&w.memos[0], N);
+        resetMemo(&w.memos[0], N, n);
         setSeriesWindows(&w.run, series);
         const Sentinels s = {999999, 9999999, 999999999};
         found = runChain(&w.run, w.memos, 1, 0, series->lpNoisyData, w.scratch, Tmin, Tmax, s, &D);
@@ -432,7 +452,7 @@ int recognizePulsesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, u
     const std::size_t cells = K ? seriesWindowCells(series, K, &maxWidth) : 0;
     if (cells == 0)
         K = 0;
-    const Plan plan = {K, K ? N : 0, n, K ? 1 : 0, K ? 1 : 0, cells, maxWidth, true};
+    const Plan plan = {K, K ? N : 0, n, K ? 1 : 0, K ? 1 : 0, cells, maxWidth, spreadOf(Tmin, Tmax), true};
     Work w;
     const int failed = allocWork(plan, &w);
     if (failed) {
@@ -451,7 +471,7 @@ int recognizePulsesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, u
             prepareEtalonCriterion(etalons[m - 1].lpData, n, P, m, w.criterionRows, &w.criteria[0]);
             w.memos[0].list = w.criteria;
             w.memos[0].count = 1;
-            resetMemo(&w.memos[0], N);
+            resetMemo(&w.memos[0], N, n);
             CriterionCost D = 0;
             if (!runChain(&w.run, w.memos, 1, 0, series->lpNoisyData, w.scratch, Tmin, Tmax, s, &D))
                 continue;

@@ -29,7 +29,7 @@ void prepareTuple(Work *w, const PulseHeader *etalons, int32_t a, const int32_t 
                                w->criterionRows + i * criterionRowSize(n), &w->criteria[i]);
         w->memos[i].list = &w->criteria[i];
         w->memos[i].count = 1;
-        resetMemo(&w->memos[i], N);
+        resetMemo(&w->memos[i], N, n);
     }
 }
 
@@ -68,7 +68,7 @@ int seekTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, int32_
     const std::size_t cells = K ? formulaWindowCells(K, N, n, Tmin, Tmax, &maxWidth) : 0;
     if (cells == 0)
         K = 0;
-    const Plan plan = {K, K ? N : 0, n, K ? a : 0, K ? a : 0, cells, maxWidth, false};
+    const Plan plan = {K, K ? N : 0, n, K ? a : 0, K ? a : 0, cells, maxWidth, spreadOf(Tmin, Tmax), false};
     Work w;
     const int failed = allocWork(plan, &w);
     if (failed) {
@@ -125,7 +125,7 @@ int recognizeTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, c
     const std::size_t cells = K ? seriesWindowCells(series, K, &maxWidth) : 0;
     if (cells == 0)
         K = 0;
-    const Plan plan = {K, K ? N : 0, n, K ? aMax : 0, K ? aMax : 0, cells, maxWidth, true};
+    const Plan plan = {K, K ? N : 0, n, K ? aMax : 0, K ? aMax : 0, cells, maxWidth, spreadOf(Tmin, Tmax), true};
     Work w;
     const int failed = allocWork(plan, &w);
     if (failed) {
@@ -229,7 +229,7 @@ int seekTuplesOfKnownQuantityRange(OwnerWnd owner, const PulseHeader *etalons, i
     const std::size_t cells = range.lo <= range.hi ? rangeCells(range.lo, range.hi, N, n, Tmin, Tmax, &maxWidth) : 0;
     const bool any = cells > 0;
     const int32_t rows = any ? range.hi : 0;
-    const Plan plan = {rows, any ? N : 0, n, any ? a : 0, any ? a : 0, cells, maxWidth, false};
+    const Plan plan = {rows, any ? N : 0, n, any ? a : 0, any ? a : 0, cells, maxWidth, spreadOf(Tmin, Tmax), false};
     Work w;
     const int failed = allocWork(plan, &w);
     if (failed) {
@@ -292,7 +292,7 @@ int recognizeTuplesOfKnownQuantityRange(OwnerWnd owner, const PulseHeader *etalo
     const std::size_t cells = range.lo <= range.hi ? rangeCells(range.lo, range.hi, N, n, Tmin, Tmax, &maxWidth) : 0;
     const bool any = cells > 0;
     const int32_t rows = any ? range.hi : 0;
-    const Plan plan = {rows, any ? N : 0, n, any ? aMax : 0, any ? aMax : 0, cells, maxWidth, true};
+    const Plan plan = {rows, any ? N : 0, n, any ? aMax : 0, any ? aMax : 0, cells, maxWidth, spreadOf(Tmin, Tmax), true};
     Work w;
     const int failed = allocWork(plan, &w);
     if (failed) {

@@ -172,3 +172,53 @@ TEST(Criterion, RangeFillsEveryStart)
         EXPECT_EQ(last[k], r.last);
     }
 }
+
+TEST(Criterion, RangeEqualsThePairLoopForEveryKindOfEtalon)
+{
+    // Lengths beyond the lane kernel's limit and full-scale samples take the
+    // 64-bit path; the rest the lanes. Lists mix both.
+    std::mt19937 rng(5150);
+    std::uniform_int_distribution<int> pct(0, 100), wide(-150, 150), full(-32768, 32767), kind(0, 2),
+        starts(1, 40), count(1, 4);
+    const int lengths[] = {1, 2, 7, 20, 64, 65, 70};
+    for (int trial = 0; trial < 120; ++trial) {
+        SCOPED_TRACE(trial);
+        const int n = lengths[trial % 7];
+        const uint16_t P = static_cast<uint16_t>(trial % 9 == 0 ? 100 : trial % 9 == 1 ? 0 : pct(rng));
+        const int m = count(rng);
+        std::vector<std::vector<int16_t>> raw;
+        std::vector<Prepared> prepared;
+        for (int i = 0; i < m; ++i) {
+            std::vector<int16_t> e(n);
+            const int k = kind(rng);
+            for (auto &v : e)
+                v = static_cast<int16_t>(k == 2 ? full(rng) : k == 1 ? wide(rng) % 4 : wide(rng));
+            raw.push_back(e);
+        }
+        for (int i = 0; i < m; ++i)
+            prepared.emplace_back(raw[i], P, 10 + i);
+        std::vector<EtalonCriterion> list;
+        std::vector<const int16_t *> ptrs;
+        std::vector<int32_t> numbers;
+        for (int i = 0; i < m; ++i) {
+            list.push_back(prepared[i].c);
+            ptrs.push_back(raw[i].data());
+            numbers.push_back(10 + i);
+        }
+        const int from = trial % 5, to = from + starts(rng) - 1;
+        std::vector<int16_t> x(to + n);  // exactly the samples the range may read
+        for (auto &v : x)
+            v = static_cast<int16_t>(trial % 3 == 0 ? full(rng) : wide(rng));
+        std::vector<CriterionCost> cost(to + 1), scratch(criterionScratchSize(n));
+        std::vector<int32_t> et(to + 1), first(to + 1), last(to + 1);
+        bestKeptPartsOverRange(list.data(), m, x.data(), from, to, cost.data(), et.data(), first.data(), last.data(),
+                               scratch.data());
+        for (int k = from; k <= to; ++k) {
+            const KeptPart r = ref::bestKeptPartOverList(ptrs.data(), numbers.data(), m, n, P, x.data() + k);
+            ASSERT_EQ(cost[k], r.cost) << k;
+            ASSERT_EQ(et[k], r.etalon) << k;
+            ASSERT_EQ(first[k], r.first) << k;
+            ASSERT_EQ(last[k], r.last) << k;
+        }
+    }
+}
