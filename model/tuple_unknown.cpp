@@ -1,0 +1,559 @@
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "alloc.h"
+#include "chains_header.h"
+#include "criterion.h"
+#include "run_globals.h"
+#include "unknown_search.h"
+#include "unknown_search_detail.h"
+
+using namespace unknown_detail;
+
+namespace {
+
+const int64_t kDetectionStart = 99999999;     // G of tuple detection
+const int64_t kRecognitionStart = 999999999;  // G of tuple recognition
+const char *const kDebugCaption = " About TuplesDetection ";
+const std::size_t kDebugBufferSize = 5000;
+
+// The tables of one layer over the positions 0..N-n.
+struct Layer {
+    int64_t *total;
+    int32_t *pred;
+    int32_t *etalon;
+    int32_t *first;
+    int32_t *last;
+    int32_t *window;  // sliding-window queue of the predecessor search
+};
+
+// The chain of one run and, beside it, the accepted one.
+struct ChainArrays {
+    int32_t *start, *etalon, *first, *last;
+    int32_t *tupleFirst, *tupleLast;
+};
+
+struct Run {
+    int32_t positions;   // N - n + 1 (0 when the etalon does not fit)
+    int32_t layers;      // L
+    int32_t n;
+    int64_t G;
+    Layer *layer;
+    const EtalonCriterion *criteria;  // one per tuple position
+    CriterionCost *scratch;
+    const int16_t *x;
+    int32_t Tmin, Tmax;
+};
+
+std::size_t layerTableBytes(int32_t positions)
+{
+    return static_cast<std::size_t>(positions) * (sizeof(int64_t) + 5 * sizeof(int32_t));
+}
+
+std::size_t chainArraysBytes(int32_t capacity) { return 6 * static_cast<std::size_t>(capacity) * sizeof(int32_t); }
+
+// Lays out the tables of `layers` layers from block; returns the first byte after them.
+char *layLayers(char *block, int32_t layers, int32_t positions, Layer *layer)
+{
+    int64_t *w = reinterpret_cast<int64_t *>(block);
+    for (int32_t i = 0; i < layers; ++i)
+        layer[i].total = w + static_cast<std::size_t>(i) * positions;
+    int32_t *v = reinterpret_cast<int32_t *>(w + static_cast<std::size_t>(layers) * positions);
+    for (int32_t i = 0; i < layers; ++i) {
+        layer[i].pred = v;
+        layer[i].etalon = v + positions;
+        layer[i].first = v + 2 * static_cast<std::size_t>(positions);
+        layer[i].last = v + 3 * static_cast<std::size_t>(positions);
+        layer[i].window = v + 4 * static_cast<std::size_t>(positions);
+        v += 5 * static_cast<std::size_t>(positions);
+    }
+    return reinterpret_cast<char *>(v);
+}
+
+char *layChain(char *block, int32_t capacity, ChainArrays *c)
+{
+    int32_t *v = reinterpret_cast<int32_t *>(block);
+    c->start = v;
+    c->etalon = v + capacity;
+    c->first = v + 2 * capacity;
+    c->last = v + 3 * capacity;
+    c->tupleFirst = v + 4 * capacity;
+    c->tupleLast = v + 5 * capacity;
+    return reinterpret_cast<char *>(v + 6 * capacity);
+}
+
+// ---- the debug boxes ---------------------------------------------------------------
+
+// Text of a box: counted first, then written whole, or cut at a line when
+// neither the fixed buffer nor a larger block can hold it.
+struct DebugText {
+    char *data;         // nullptr while counting
+    std::size_t room;   // bytes in data
+    std::size_t length;
+    bool cut;           // bounded writing stopped
+};
+
+void appendf(DebugText *t, const char *format, ...)
+{
+    if (t->cut)
+        return;
+    char piece[64];
+    va_list args;
+    va_start(args, format);
+    int len = std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    if (len <= 0)
+        return;
+    if (t->data) {
+        if (t->length + len + 1 > t->room) {
+            t->cut = true;
+            return;
+        }
+        std::memcpy(t->data + t->length, piece, len);
+        t->data[t->length + len] = '\0';
+    }
+    t->length += len;
+}
+
+void appendIntervals(DebugText *t, const IntervalList *set)
+{
+    for (int i = 0; i < set->wIntervals; ++i)
+        appendf(t, " [%d..%d] ", set->lpBegins[i], set->lpEnds[i]);
+}
+
+void appendMarks(DebugText *t, const IntervalList *set, const Layer &layer, int64_t G)
+{
+    int64_t least;
+    const int32_t at = firstLeast(set, layer.total, G, &least);
+    for (int i = 0; i < set->wIntervals; ++i)
+        for (int32_t l = set->lpBegins[i]; l <= set->lpEnds[i]; ++l) {
+            const int64_t total = layer.total[l];
+            if (total < 0) {
+                if (l == at)
+                    appendf(t, " %d", toDistance(total));
+                else
+                    appendf(t, " -");
+            } else {
+                appendf(t, " +");
+            }
+            if (layer.pred[l] >= 0)
+                appendf(t, "[%d]", layer.pred[l]);
+        }
+}
+
+// box 1: layer 0 over omega_minus - omega_tilda; box 2: every layer over the intersection.
+void buildBox(DebugText *t, int box, const UnknownCountSets &sets, const Run &run)
+{
+    if (box == 1) {
+        appendf(t, "omega_minus - omega_tilda: ");
+        appendIntervals(t, sets.firstOnly);
+        appendf(t, "\n");
+        if (run.layers > 0)
+            appendMarks(t, sets.firstOnly, run.layer[0], run.G);
+        appendf(t, "\n ");
+    } else {
+        appendf(t, "omega_minus x omega_tilda: ");
+        appendIntervals(t, sets.both);
+        appendf(t, "\n");
+        for (int32_t i = 0; i < run.layers; ++i) {
+            appendf(t, "l=%d\n ", i + 1);
+            appendMarks(t, sets.both, run.layer[i], run.G);
+            appendf(t, "\n ");
+        }
+    }
+}
+
+void showDebugBox(OwnerWnd owner, int box, const UnknownCountSets &sets, const Run &run)
+{
+    DebugText count = {nullptr, 0, 0, false};
+    buildBox(&count, box, sets, run);
+    char fixed[kDebugBufferSize];
+    char *block = nullptr;
+    DebugText text = {fixed, sizeof fixed, 0, false};
+    if (count.length + 1 > sizeof fixed) {
+        block = static_cast<char *>(kvAlloc(count.length + 1));
+        if (block)
+            text = {block, count.length + 1, 0, false};
+    }
+    text.data[0] = '\0';
+    buildBox(&text, box, sets, run);
+    if (text.cut) {
+        char *lastLine = std::strrchr(text.data, '\n');
+        if (lastLine)
+            lastLine[1] = '\0';
+    }
+    showMessage(owner, text.data, kDebugCaption, MSG_OK);
+    kvFree(block);
+}
+
+// ---- the layered run -------------------------------------------------------------------
+
+void resetLayers(const Run &run)
+{
+    for (int32_t i = 0; i < run.layers; ++i) {
+        const Layer &ly = run.layer[i];
+        for (int32_t l = 0; l < run.positions; ++l) {
+            ly.total[l] = run.G;
+            ly.pred[l] = static_cast<int32_t>(run.G);
+            ly.etalon[l] = 0;
+            ly.first[l] = 0;
+            ly.last[l] = run.n - 1;
+        }
+    }
+}
+
+// Best kept part of tuple position i at l, stored in layer i; returns its cost.
+int64_t keepPart(const Run &run, int32_t i, int32_t l)
+{
+    const KeptPart part = bestKeptPart(run.criteria[i], run.x + l, run.scratch);
+    const Layer &ly = run.layer[i];
+    ly.etalon[l] = part.etalon;
+    ly.first[l] = part.first;
+    ly.last[l] = part.last;
+    return part.cost;
+}
+
+struct WindowState {
+    int32_t head, tail, next;
+};
+
+// The second (start 0) or third (start G) pass over set, with one sliding
+// window per layer over the totals of its predecessor layer.
+void layeredPass(const Run &run, const IntervalList *set, bool second, WindowState *state)
+{
+    const int32_t L = run.layers;
+    const int64_t start = second ? 0 : run.G;
+    for (int32_t i = 0; i < L; ++i)
+        state[i] = {0, 0, 0};
+    for (int k = 0; k < set->wIntervals; ++k) {
+        for (int32_t l = set->lpBegins[k]; l <= set->lpEnds[k]; ++l) {
+            int32_t lowest = l - run.Tmax;
+            if (lowest < 0)
+                lowest = 0;
+            const int32_t highest = run.Tmin > 0 ? l - run.Tmin : l - 1;
+            for (int32_t i = 0; i < L; ++i) {
+                const int64_t cost = keepPart(run, i, l);
+                const Layer &prev = run.layer[i == 0 ? L - 1 : i - 1];
+                WindowState &w = state[i];
+                int32_t *queue = run.layer[i].window;
+                if (w.next < lowest)
+                    w.next = lowest;
+                for (; w.next <= highest; ++w.next) {
+                    const int64_t v = prev.total[w.next];
+                    while (w.tail > w.head && prev.total[queue[w.tail - 1]] > v)
+                        --w.tail;
+                    queue[w.tail++] = w.next;
+                }
+                while (w.head < w.tail && queue[w.head] < lowest)
+                    ++w.head;
+                int64_t best = start;
+                int32_t m = -1;
+                if (w.head < w.tail && prev.total[queue[w.head]] < best) {
+                    best = prev.total[queue[w.head]];
+                    m = queue[w.head];
+                }
+                if (run.Tmin == 0 && prev.total[l] < best) {  // m = l as the table stands now
+                    best = prev.total[l];
+                    m = l;
+                }
+                const Layer &ly = run.layer[i];
+                if (m >= 0) {
+                    ly.total[l] = best + cost;
+                    ly.pred[l] = m;
+                } else if (!second) {
+                    ly.total[l] = run.G + cost;
+                    ly.pred[l] = -2;
+                } else if (i == 0) {
+                    ly.total[l] = cost;
+                    ly.pred[l] = -1;
+                } else {
+                    ly.total[l] = run.G;
+                    ly.pred[l] = -2;
+                }
+            }
+        }
+    }
+}
+
+struct RunResult {
+    int64_t total;   // end cell's total, G when there is no end
+    bool found;
+    int32_t pulses;  // chain kept (at most the capacity)
+    int32_t tuples;
+};
+
+// Tuple bounds of a chain of `pulses` pulses in blocks of a (phase 0).
+int32_t tupleBounds(int32_t a, int32_t pulses, int32_t capacity, int32_t *first, int32_t *last)
+{
+    const int32_t block = a > 0 ? a : 1;
+    int32_t count = 0;
+    int32_t begin = 1;
+    int32_t end = block < pulses ? block : pulses;
+    for (;;) {
+        if (count < capacity) {
+            first[count] = begin;
+            last[count] = end;
+        }
+        ++count;
+        if (end >= pulses)
+            break;
+        begin = end + 1;
+        end = begin + block - 1 < pulses ? begin + block - 1 : pulses;
+    }
+    return count < capacity ? count : capacity;
+}
+
+// Steps 1 to 8 of one tuple: passes, boxes, end, trace back and tuple bounds.
+RunResult layeredSearch(OwnerWnd owner, const Run &run, const UnknownCountSets &sets, int32_t a, int32_t capacity,
+                        WindowState *state, const ChainArrays &chain)
+{
+    resetLayers(run);
+    const bool debug = bDebugRepeat != 0;
+    if (run.layers > 0) {
+        const IntervalList *firstOnly = sets.firstOnly;
+        const Layer &l0 = run.layer[0];
+        for (int k = 0; k < firstOnly->wIntervals; ++k)
+            for (int32_t l = firstOnly->lpBegins[k]; l <= firstOnly->lpEnds[k]; ++l) {
+                l0.total[l] = keepPart(run, 0, l);
+                l0.pred[l] = -1;
+            }
+    }
+    if (debug)
+        showDebugBox(owner, 1, sets, run);
+    layeredPass(run, sets.both, true, state);
+    if (debug)
+        showDebugBox(owner, 2, sets, run);
+    layeredPass(run, sets.laterOnly, false, state);
+
+    // End: the least total over omega_plus and the layers, smaller position then lower layer on ties.
+    RunResult r = {run.G, false, 0, 0};
+    int32_t endPos = -1, endLayer = -1;
+    const IntervalList *plus = sets.plus;
+    for (int k = 0; k < plus->wIntervals; ++k)
+        for (int32_t l = plus->lpBegins[k]; l <= plus->lpEnds[k]; ++l)
+            for (int32_t i = 0; i < run.layers; ++i)
+                if (run.layer[i].total[l] < r.total) {
+                    r.total = run.layer[i].total[l];
+                    endPos = l;
+                    endLayer = i;
+                }
+    r.found = endPos >= 0;
+    if (r.found) {
+        const int32_t L = run.layers;
+        const int64_t cells = static_cast<int64_t>(run.positions) * L;
+        int64_t length = 0;
+        for (int32_t p = endPos, i = endLayer; p >= 0 && p < run.positions && length < cells;
+             i = i == 0 ? L - 1 : i - 1) {
+            ++length;
+            p = run.layer[i].pred[p];
+        }
+        r.pulses = static_cast<int32_t>(length < capacity ? length : capacity);
+        int32_t p = endPos, i = endLayer;
+        for (int64_t idx = length - 1; idx >= 0; --idx) {
+            const Layer &ly = run.layer[i];
+            if (idx < r.pulses) {
+                chain.start[idx] = p;
+                chain.etalon[idx] = ly.etalon[p];
+                chain.first[idx] = ly.first[p];
+                chain.last[idx] = ly.last[p];
+            }
+            p = ly.pred[p];
+            i = i == 0 ? L - 1 : i - 1;
+        }
+    }
+    r.tuples = tupleBounds(a, r.pulses, capacity, chain.tupleFirst, chain.tupleLast);
+    return r;
+}
+
+void copyChain(const ChainArrays &from, const ChainArrays &to, int32_t pulses, int32_t tuples)
+{
+    std::memcpy(to.start, from.start, pulses * sizeof(int32_t));
+    std::memcpy(to.etalon, from.etalon, pulses * sizeof(int32_t));
+    std::memcpy(to.first, from.first, pulses * sizeof(int32_t));
+    std::memcpy(to.last, from.last, pulses * sizeof(int32_t));
+    std::memcpy(to.tupleFirst, from.tupleFirst, tuples * sizeof(int32_t));
+    std::memcpy(to.tupleLast, from.tupleLast, tuples * sizeof(int32_t));
+}
+
+void writeSeries(SeriesHeader *series, const ChainArrays &c, int32_t pulses, int32_t tuples)
+{
+    series->wDetectedPulses = static_cast<uint16_t>(pulses);
+    for (int32_t j = 0; j < pulses; ++j) {
+        series->lpDetectedPositions[j] = static_cast<int16_t>(c.start[j]);
+        series->lpDetectedEtalons[j] = static_cast<int16_t>(c.etalon[j]);
+        series->lpDetectedCutBegins[j] = static_cast<int16_t>(c.first[j]);
+        series->lpDetectedCutEnds[j] = static_cast<int16_t>(c.last[j]);
+    }
+    series->wDetectedTuples = static_cast<uint16_t>(tuples);
+    for (int32_t j = 0; j < tuples; ++j) {
+        series->lpTupleFirst[j] = static_cast<int16_t>(c.tupleFirst[j]);
+        series->lpTupleLast[j] = static_cast<int16_t>(c.tupleLast[j]);
+    }
+}
+
+int32_t layerPositions(const SeriesHeader *series)
+{
+    const int64_t p = static_cast<int64_t>(tablePositions(series)) - series->wImpulseSize + 1;
+    return p > 0 ? static_cast<int32_t>(p) : 0;
+}
+
+int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int32_t *tuple, uint16_t Tmin,
+               uint16_t Tmax, uint16_t P, ChainsHeader *chains, SeriesHeader *series, bool variant)
+{
+    if (a < 0)
+        a = 0;
+    const int32_t capacity = chainCapacity(series);
+    const int32_t L = a < series->wMaxPulses ? a : series->wMaxPulses;
+    const int32_t positions = layerPositions(series), n = series->wImpulseSize;
+    if (!variant)
+        clearChainsHeader(chains, 0, 0, series->wMaxPulses);
+    EtalonCriterion *criteria = kvAllocArray<EtalonCriterion>(a);
+    if (!criteria) {
+        showMessage(owner, "Нет памяти для EtalonsPartialEnergy!", nullptr, MSG_OK);
+        return 0;
+    }
+    Layer *layers = kvAllocArray<Layer>(L);
+    const std::size_t rowSize = criterionRowSize(n);
+    char *tables = nullptr;
+    if (layers)
+        tables = static_cast<char *>(kvAlloc((a * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
+                                             L * layerTableBytes(positions) + 2 * chainArraysBytes(capacity) +
+                                             L * sizeof(WindowState)));
+    if (!tables) {
+        showMessage(owner, "Нет памяти для G_on_layers!", nullptr, MSG_OK);
+        kvFree(layers);
+        kvFree(criteria);
+        return 0;
+    }
+    if (variant)
+        clearChainsHeader(chains, 0, 0, series->wMaxPulses);
+    CriterionCost *rows = reinterpret_cast<CriterionCost *>(tables);
+    CriterionCost *scratch = rows + a * rowSize;
+    char *next = layLayers(reinterpret_cast<char *>(scratch + criterionScratchSize(n)), L, positions, layers);
+    ChainArrays chain, kept;
+    next = layChain(next, capacity, &chain);
+    next = layChain(next, capacity, &kept);
+    WindowState *state = reinterpret_cast<WindowState *>(next);
+    for (int32_t j = 0; j < a; ++j)
+        prepareEtalonCriterion(etalons[tuple[j] - 1].lpData, n, P, tuple[j], rows + j * rowSize, &criteria[j]);
+
+    UnknownCountSets sets;
+    if (!makeUnknownCountSets(owner, series, Tmin, Tmax, &sets)) {
+        kvFree(tables);
+        kvFree(layers);
+        kvFree(criteria);
+        return 0;
+    }
+    const Run run = {positions, L, n, kDetectionStart, layers, criteria, scratch, series->lpNoisyData, Tmin, Tmax};
+    const RunResult r = layeredSearch(owner, run, sets, a, capacity, state, chain);
+    int32_t pulses = 0, tuples = 0;
+    if (r.found || variant) {
+        pulses = r.pulses;
+        tuples = r.tuples;
+        copyChain(chain, kept, pulses, tuples);
+    }
+    if (chains)
+        offerToChainsHeader(chains, toDistance(r.total), pulses, kept.etalon, kept.start, kept.first, kept.last);
+    writeSeries(series, kept, pulses, tuples);
+    if (chains)
+        chains->wSeekingPulsesQuantity = static_cast<uint16_t>(pulses);
+    freeUnknownCountSets(&sets);
+    kvFree(tables);
+    kvFree(layers);
+    kvFree(criteria);
+    bDebugRepeat = 0;
+    return 1;
+}
+
+}  // namespace
+
+int32_t TuplesDetection(OwnerWnd owner, const PulseHeader *etalons, int32_t tupleLength, const int32_t *tuple,
+                        uint16_t, uint16_t Tmin, uint16_t Tmax, uint16_t P, ChainsHeader *chains,
+                        SeriesHeader *series)
+{
+    return detect(owner, etalons, tupleLength, tuple, Tmin, Tmax, P, chains, series, false);
+}
+
+int32_t TuplesDetectionVariant(OwnerWnd owner, const PulseHeader *etalons, int32_t tupleLength,
+                               const int32_t *tuple, uint16_t, uint16_t Tmin, uint16_t Tmax, uint16_t P,
+                               ChainsHeader *chains, SeriesHeader *series)
+{
+    return detect(owner, etalons, tupleLength, tuple, Tmin, Tmax, P, chains, series, true);
+}
+
+int32_t recognizeTuplesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etalons,
+                                         const int32_t *tupleLengths, const int32_t *const *tuples,
+                                         int32_t candidateCount, uint16_t, uint16_t Tmin, uint16_t Tmax,
+                                         uint16_t P, ChainsHeader *chains, SeriesHeader *series)
+{
+    int32_t aMax = 0;
+    for (int32_t t = 0; t < candidateCount; ++t)
+        if (tupleLengths[t] > aMax)
+            aMax = tupleLengths[t];
+    clearChainsHeader(chains, 0, 0, series->wMaxPulses);
+    const int32_t capacity = chainCapacity(series);
+    const int32_t Lmax = aMax < series->wMaxPulses ? aMax : series->wMaxPulses;
+    const int32_t positions = layerPositions(series), n = series->wImpulseSize;
+    char *pointers = static_cast<char *>(kvAlloc(aMax * sizeof(EtalonCriterion) + Lmax * sizeof(Layer)));
+    if (!pointers) {
+        showMessage(owner, "Нет памяти для EtalonsPartialEnergy!", nullptr, MSG_OK);
+        return 0;
+    }
+    EtalonCriterion *criteria = reinterpret_cast<EtalonCriterion *>(pointers);
+    Layer *layers = reinterpret_cast<Layer *>(criteria + aMax);
+    const std::size_t rowSize = criterionRowSize(n);
+    char *tables = static_cast<char *>(kvAlloc((aMax * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
+                                               Lmax * layerTableBytes(positions) + 2 * chainArraysBytes(capacity) +
+                                               Lmax * sizeof(WindowState)));
+    if (!tables) {
+        kvFree(pointers);
+        showMessage(owner, "Нет памяти для G_on_layers!", nullptr, MSG_OK);
+        return 0;
+    }
+    CriterionCost *rows = reinterpret_cast<CriterionCost *>(tables);
+    CriterionCost *scratch = rows + aMax * rowSize;
+    char *next = layLayers(reinterpret_cast<char *>(scratch + criterionScratchSize(n)), Lmax, positions, layers);
+    ChainArrays chain, kept;
+    next = layChain(next, capacity, &chain);
+    next = layChain(next, capacity, &kept);
+    WindowState *state = reinterpret_cast<WindowState *>(next);
+
+    UnknownCountSets sets;
+    if (!makeUnknownCountSets(owner, series, Tmin, Tmax, &sets)) {
+        kvFree(tables);
+        kvFree(pointers);
+        return 0;
+    }
+    int64_t bestTotal = kRecognitionStart;
+    int32_t result = 0, keptPulses = 0, keptTuples = 0;
+    for (int32_t t = 0; t < candidateCount; ++t) {
+        const int32_t a = tupleLengths[t] > 0 ? tupleLengths[t] : 0;
+        const int32_t L = a < series->wMaxPulses ? a : series->wMaxPulses;
+        for (int32_t j = 0; j < a; ++j)
+            prepareEtalonCriterion(etalons[tuples[t][j] - 1].lpData, n, P, tuples[t][j], rows + j * rowSize,
+                                   &criteria[j]);
+        const Run run = {positions, L, n, kRecognitionStart, layers, criteria, scratch, series->lpNoisyData,
+                         Tmin, Tmax};
+        const RunResult r = layeredSearch(owner, run, sets, a, capacity, state, chain);
+        if (r.total < bestTotal) {
+            bestTotal = r.total;
+            result = t + 1;
+            keptPulses = r.pulses;
+            keptTuples = r.tuples;
+            copyChain(chain, kept, keptPulses, keptTuples);
+        }
+        if (chains)
+            offerToChainsHeader(chains, toDistance(r.total), r.found ? r.pulses : 0, chain.etalon, chain.start,
+                                chain.first, chain.last);
+    }
+    writeSeries(series, kept, keptPulses, keptTuples);
+    series->wRecognizedSubset = static_cast<uint16_t>(result);
+    if (chains)
+        chains->wSeekingPulsesQuantity = static_cast<uint16_t>(keptPulses);
+    freeUnknownCountSets(&sets);
+    kvFree(tables);
+    kvFree(pointers);
+    bDebugRepeat = 0;
+    return result;
+}

@@ -1,0 +1,513 @@
+#include "unknown_search.h"
+
+#include <cstring>
+
+#include "alloc.h"
+#include "chains_header.h"
+#include "criterion.h"
+#include "unknown_search_detail.h"
+
+// ---- position sets -----------------------------------------------------------
+
+namespace {
+
+// Adds [lo, hi] (signed bounds) to the list; nothing when lo > hi. Positions
+// above 65535 have no place in a list and are left out.
+void addBounds(OwnerWnd owner, IntervalList *list, int64_t lo, int64_t hi)
+{
+    if (hi > 65535)
+        hi = 65535;
+    if (lo < 0)
+        lo = 0;
+    if (lo > hi)
+        return;
+    addInterval(owner, list, static_cast<uint16_t>(lo), static_cast<uint16_t>(hi));
+}
+
+int64_t maxOf(int64_t a, int64_t b) { return a > b ? a : b; }
+int64_t minOf(int64_t a, int64_t b) { return a < b ? a : b; }
+
+}  // namespace
+
+int makeUnknownCountSets(OwnerWnd owner, const SeriesHeader *series, uint16_t Tmin, uint16_t Tmax,
+                         UnknownCountSets *sets)
+{
+    std::memset(sets, 0, sizeof *sets);
+    const uint16_t capacity = series->wMaxPulses;
+    struct {
+        IntervalList **slot;
+        const char *text;
+    } const order[] = {
+        {&sets->minus, "Нет памяти для omega_minus!"},
+        {&sets->tilda, "Нет памяти для omega_tilda!"},
+        {&sets->plus, "Нет памяти для omega_plus!"},
+        {&sets->firstOnly, "Нет памяти для omega_minus - omega_tilda!"},
+        {&sets->both, "Нет памяти для omega_minus x omega_tilda!"},
+        {&sets->work[0], "Нет памяти для omega_minus x omega_tilda!"},
+        {&sets->work[1], "Нет памяти для omega_minus x omega_tilda!"},
+        {&sets->laterOnly, "Нет памяти для omega_tilda - omega_minus!"},
+    };
+    for (const auto &o : order) {
+        *o.slot = getIntervalList(owner, nullptr, capacity);
+        if (!*o.slot) {
+            showMessage(owner, o.text, nullptr, MSG_OK);
+            freeUnknownCountSets(sets);
+            return 0;
+        }
+    }
+
+    // Bounds of pulse k of a series of M pulses (64-bit: equal to the 32-bit
+    // values wherever those do not overflow).
+    const int64_t N = series->dwSeriesSize, n = series->wImpulseSize;
+    const int64_t tmin = Tmin, tmax = Tmax;
+    auto lo = [&](int64_t M, int64_t k) { return maxOf(k * tmin, N - tmax * (M - k)); };
+    auto hi = [&](int64_t M, int64_t k) { return minOf((k + 1) * tmax - n, N - n - tmin * (M - 1 - k)); };
+    // A series has at least one pulse.
+    const int64_t first = series->wMinPulses > 0 ? series->wMinPulses : 1, last = series->wMaxPulses;
+    for (int64_t M = first; M <= last; ++M)
+        addBounds(owner, sets->minus, lo(M, 0), hi(M, 0));
+    for (int64_t M = first; M <= last; ++M)
+        for (int64_t k = 1; k < M; ++k)
+            addBounds(owner, sets->tilda, lo(M, k), hi(M, k));
+    for (int64_t M = first; M <= last; ++M)
+        addBounds(owner, sets->plus, lo(M, M - 1), hi(M, M - 1));
+
+    // Same capacities: the copies reuse the lists made above.
+    copyIntervalList(owner, sets->firstOnly, sets->minus);
+    cutIntervalList(owner, sets->firstOnly, sets->tilda);
+    copyIntervalList(owner, sets->both, sets->minus);
+    intersectIntervalListUsing(owner, sets->both, sets->tilda, sets->work[0], sets->work[1]);
+    copyIntervalList(owner, sets->laterOnly, sets->tilda);
+    cutIntervalList(owner, sets->laterOnly, sets->minus);
+    return 1;
+}
+
+void freeUnknownCountSets(UnknownCountSets *sets)
+{
+    IntervalList **all[] = {&sets->minus, &sets->tilda,    &sets->plus,    &sets->firstOnly,
+                            &sets->both,  &sets->work[0],  &sets->work[1], &sets->laterOnly};
+    for (IntervalList **l : all)
+        *l = freeIntervalList(*l);
+}
+
+// ---- shared pieces -----------------------------------------------------------
+
+namespace unknown_detail {
+
+int32_t toDistance(int64_t total)
+{
+    if (total > INT32_MAX)
+        return INT32_MAX;
+    if (total < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(total);
+}
+
+int32_t unionRanges(const IntervalList *a, const IntervalList *b, int32_t *from, int32_t *to)
+{
+    int32_t count = 0;
+    int i = 0, j = 0;
+    const int na = a->wIntervals, nb = b->wIntervals;
+    while (i < na || j < nb) {
+        int32_t s, e;
+        if (j >= nb || (i < na && a->lpBegins[i] <= b->lpBegins[j])) {
+            s = a->lpBegins[i];
+            e = a->lpEnds[i++];
+        } else {
+            s = b->lpBegins[j];
+            e = b->lpEnds[j++];
+        }
+        for (;;) {
+            if (i < na && a->lpBegins[i] <= e + 1) {
+                if (a->lpEnds[i] > e)
+                    e = a->lpEnds[i];
+                ++i;
+            } else if (j < nb && b->lpBegins[j] <= e + 1) {
+                if (b->lpEnds[j] > e)
+                    e = b->lpEnds[j];
+                ++j;
+            } else {
+                break;
+            }
+        }
+        from[count] = s;
+        to[count] = e;
+        ++count;
+    }
+    return count;
+}
+
+int32_t firstLeast(const IntervalList *set, const int64_t *total, int64_t start, int64_t *value)
+{
+    int64_t best = start;
+    int32_t at = -1;
+    for (int i = 0; i < set->wIntervals; ++i)
+        for (int32_t l = set->lpBegins[i]; l <= set->lpEnds[i]; ++l)
+            if (total[l] < best) {
+                best = total[l];
+                at = l;
+            }
+    *value = best;
+    return at;
+}
+
+int32_t traceChain(const int32_t *pred, int32_t positions, int32_t end, int32_t capacity, int32_t *starts)
+{
+    int32_t length = 0;
+    for (int32_t p = end; p >= 0 && p < positions && length < positions; p = pred[p])
+        ++length;
+    const int32_t kept = length < capacity ? length : capacity;
+    int32_t p = end;
+    for (int32_t idx = length - 1; idx >= 0; --idx) {
+        if (idx < kept)
+            starts[idx] = p;
+        p = pred[p];
+    }
+    return kept;
+}
+
+void chainPass(const IntervalList *set, int32_t Tmin, int32_t Tmax, int64_t start, int64_t base,
+               const int64_t *cost, int64_t *total, int32_t *pred, int32_t *window)
+{
+    int32_t head = 0, tail = 0, next = 0;
+    for (int i = 0; i < set->wIntervals; ++i) {
+        for (int32_t l = set->lpBegins[i]; l <= set->lpEnds[i]; ++l) {
+            // Predecessors m in [l - Tmax, l - Tmin]; m = l itself (Tmin 0)
+            // is read apart, as it stands before l is written.
+            int32_t lowest = l - Tmax;
+            if (lowest < 0)
+                lowest = 0;
+            const int32_t highest = Tmin > 0 ? l - Tmin : l - 1;
+            if (next < lowest)
+                next = lowest;
+            for (; next <= highest; ++next) {
+                const int64_t v = total[next];
+                while (tail > head && total[window[tail - 1]] > v)
+                    --tail;
+                window[tail++] = next;
+            }
+            while (head < tail && window[head] < lowest)
+                ++head;
+            int64_t best = start;
+            int32_t m = -1;
+            if (head < tail && total[window[head]] < best) {
+                best = total[window[head]];
+                m = window[head];
+            }
+            if (Tmin == 0 && total[l] < best) {
+                best = total[l];
+                m = l;
+            }
+            if (m >= 0) {
+                total[l] = best + cost[l];
+                pred[l] = m;
+            } else {
+                total[l] = base + cost[l];
+                pred[l] = -2;
+            }
+        }
+    }
+}
+
+}  // namespace unknown_detail
+
+using namespace unknown_detail;
+
+// ---- the single-etalon searches --------------------------------------------------
+
+namespace {
+
+// Tables over the positions 0..N-1 and the chain arrays.
+struct PositionTables {
+    int64_t *cost;     // fragment cost
+    int64_t *total;    // chain total
+    int32_t *etalon;   // fragment etalon (seek only)
+    int32_t *first;    // kept window
+    int32_t *last;
+    int32_t *pred;     // predecessor
+    int32_t *window;   // sliding-window queue
+    int32_t *chainStart, *chainEtalon, *chainFirst, *chainLast;
+};
+
+std::size_t positionTablesSize(int32_t N, int32_t capacity, bool withEtalon)
+{
+    return 2 * static_cast<std::size_t>(N) * sizeof(int64_t) +
+           (static_cast<std::size_t>(withEtalon ? 5 : 4) * N + 4 * static_cast<std::size_t>(capacity)) *
+               sizeof(int32_t);
+}
+
+// Lays the tables out in block (8-byte values first).
+void layPositionTables(char *block, int32_t N, int32_t capacity, bool withEtalon, PositionTables *t)
+{
+    int64_t *w = reinterpret_cast<int64_t *>(block);
+    t->cost = w;
+    t->total = w + N;
+    int32_t *v = reinterpret_cast<int32_t *>(w + 2 * static_cast<std::size_t>(N));
+    t->etalon = withEtalon ? v : nullptr;
+    if (withEtalon)
+        v += N;
+    t->first = v;
+    t->last = v + N;
+    t->pred = v + 2 * static_cast<std::size_t>(N);
+    t->window = v + 3 * static_cast<std::size_t>(N);
+    v += 4 * static_cast<std::size_t>(N);
+    t->chainStart = v;
+    t->chainEtalon = v + capacity;
+    t->chainFirst = v + 2 * capacity;
+    t->chainLast = v + 3 * capacity;
+}
+
+void resetPositionTables(PositionTables *t, int32_t N, int32_t n)
+{
+    for (int32_t l = 0; l < N; ++l) {
+        t->cost[l] = kTableStart;
+        t->total[l] = kTableStart;
+        t->first[l] = 0;
+        t->last[l] = n - 1;
+        t->pred[l] = static_cast<int32_t>(kTableStart);
+    }
+    if (t->etalon)
+        std::memset(t->etalon, 0, static_cast<std::size_t>(N) * sizeof(int32_t));
+}
+
+// Steps 1 and 2: fragment costs over omega_minus + omega_tilda, then the three
+// chain passes in their order.
+void runPasses(const UnknownCountSets &sets, const EtalonCriterion *list, int32_t count, const int16_t *x,
+               uint16_t Tmin, uint16_t Tmax, CriterionCost *scratch, int32_t *rangeFrom, int32_t *rangeTo,
+               PositionTables *t)
+{
+    if (count > 0) {
+        const int32_t ranges = unionRanges(sets.minus, sets.tilda, rangeFrom, rangeTo);
+        for (int32_t r = 0; r < ranges; ++r)
+            bestKeptPartsOverRange(list, count, x, rangeFrom[r], rangeTo[r], t->cost, t->etalon, t->first,
+                                   t->last, scratch);
+    }
+    const IntervalList *firstOnly = sets.firstOnly;
+    for (int i = 0; i < firstOnly->wIntervals; ++i)
+        for (int32_t l = firstOnly->lpBegins[i]; l <= firstOnly->lpEnds[i]; ++l) {
+            t->total[l] = t->cost[l];
+            t->pred[l] = -1;
+        }
+    chainPass(sets.both, Tmin, Tmax, 0, 0, t->cost, t->total, t->pred, t->window);
+    chainPass(sets.laterOnly, Tmin, Tmax, kTableStart, kTableStart, t->cost, t->total, t->pred, t->window);
+}
+
+// Writes count pulses into the detected arrays of the series.
+void writeDetected(SeriesHeader *series, int32_t count, const int32_t *start, const int32_t *etalon,
+                   const int32_t *first, const int32_t *last)
+{
+    series->wDetectedPulses = static_cast<uint16_t>(count);
+    for (int32_t j = 0; j < count; ++j) {
+        series->lpDetectedPositions[j] = static_cast<int16_t>(start[j]);
+        series->lpDetectedEtalons[j] = static_cast<int16_t>(etalon[j]);
+        series->lpDetectedCutBegins[j] = static_cast<int16_t>(first[j]);
+        series->lpDetectedCutEnds[j] = static_cast<int16_t>(last[j]);
+    }
+}
+
+}  // namespace
+
+namespace unknown_detail {
+
+int32_t chainCapacity(const SeriesHeader *series)
+{
+    return series->wMaxPulses < series->wPulsesCapacity ? series->wMaxPulses : series->wPulsesCapacity;
+}
+
+void setSoughtFromChainZero(ChainsHeader *chains)
+{
+    chains->wSeekingPulsesQuantity =
+        chains->wPretenders > 0 ? static_cast<uint16_t>(chains->pulsesQuantity[0]) : 0;
+}
+
+}  // namespace unknown_detail
+
+int32_t seekPulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etalons, uint16_t listCount,
+                                    const uint16_t *list, uint16_t Tmin, uint16_t Tmax, uint16_t P,
+                                    ChainsHeader *chains, SeriesHeader *series)
+{
+    const int32_t N = tablePositions(series), n = series->wImpulseSize;
+    const int32_t capacity = chainCapacity(series);
+    EtalonCriterion *criteria = kvAllocArray<EtalonCriterion>(listCount);
+    if (!criteria) {
+        showMessage(owner, "Нет памяти для EtalonsPartialEnergy!", nullptr, MSG_OK);
+        return 0;
+    }
+    const std::size_t rowSize = criterionRowSize(n);
+    const std::size_t rangeCount = 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
+    const std::size_t bytes = (listCount * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
+                              positionTablesSize(N, capacity, true) + 2 * rangeCount * sizeof(int32_t);
+    char *indexes = static_cast<char *>(kvAlloc(bytes));
+    if (!indexes) {
+        showMessage(owner, "Нет памяти для indexes!", nullptr, MSG_OK);
+        kvFree(criteria);
+        return 0;
+    }
+    CriterionCost *rows = reinterpret_cast<CriterionCost *>(indexes);
+    CriterionCost *scratch = rows + listCount * rowSize;
+    PositionTables t;
+    layPositionTables(reinterpret_cast<char *>(scratch + criterionScratchSize(n)), N, capacity, true, &t);
+    int32_t *rangeFrom = t.chainLast + capacity;
+    int32_t *rangeTo = rangeFrom + rangeCount;
+
+    // An etalon listed again never beats its first listing: weigh each once.
+    int32_t count = 0;
+    for (int32_t i = 0; i < listCount; ++i) {
+        bool seen = false;
+        for (int32_t k = 0; k < i && !seen; ++k)
+            seen = list[k] == list[i];
+        if (!seen) {
+            prepareEtalonCriterion(etalons[list[i] - 1].lpData, n, P, list[i], rows + count * rowSize,
+                                   &criteria[count]);
+            ++count;
+        }
+    }
+
+    clearChainsHeader(chains, 0, 0, series->wMaxPulses);
+    UnknownCountSets sets;
+    if (!makeUnknownCountSets(owner, series, Tmin, Tmax, &sets)) {
+        kvFree(indexes);
+        kvFree(criteria);
+        return 0;
+    }
+    resetPositionTables(&t, N, n);
+    runPasses(sets, criteria, count, series->lpNoisyData, Tmin, Tmax, scratch, rangeFrom, rangeTo, &t);
+
+    int64_t endTotal;
+    const int32_t end = firstLeast(sets.plus, t.total, kTableStart, &endTotal);
+    int32_t pulses = 0;
+    int32_t distance = static_cast<int32_t>(kFoundLimit);
+    if (end >= 0 && endTotal < kFoundLimit) {
+        distance = toDistance(endTotal);
+        pulses = traceChain(t.pred, N, end, capacity, t.chainStart);
+        for (int32_t j = 0; j < pulses; ++j) {
+            const int32_t l = t.chainStart[j];
+            t.chainEtalon[j] = t.etalon[l];
+            t.chainFirst[j] = t.first[l];
+            t.chainLast[j] = t.last[l];
+        }
+    }
+    writeDetected(series, pulses, t.chainStart, t.chainEtalon, t.chainFirst, t.chainLast);
+    if (chains) {
+        offerToChainsHeader(chains, distance, pulses, t.chainEtalon, t.chainStart, t.chainFirst, t.chainLast);
+        setSoughtFromChainZero(chains);
+    }
+    freeUnknownCountSets(&sets);
+    kvFree(indexes);
+    kvFree(criteria);
+    return 1;
+}
+
+uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etalons, uint16_t listCount,
+                                          const uint16_t *list, uint16_t Tmin, uint16_t Tmax, uint16_t P,
+                                          ChainsHeader *chains, SeriesHeader *series)
+{
+    const int32_t N = tablePositions(series), n = series->wImpulseSize;
+    const int32_t capacity = chainCapacity(series);
+    const std::size_t rowSize = criterionRowSize(n);
+    char *indexes = static_cast<char *>(
+        kvAlloc((rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) + sizeof(EtalonCriterion)));
+    if (!indexes) {
+        showMessage(owner, "Нет памяти для indexes!", nullptr, MSG_OK);
+        return 0;
+    }
+    CriterionCost *row = reinterpret_cast<CriterionCost *>(indexes);
+    CriterionCost *scratch = row + rowSize;
+    EtalonCriterion *criterion = reinterpret_cast<EtalonCriterion *>(scratch + criterionScratchSize(n));
+
+    if (chains) {
+        chains->wQuanPulses = series->wImpulseQuantity;
+        chains->wSeekingPulsesQuantity = 0;
+        chains->wPretenders = 0;
+    }
+    UnknownCountSets sets;
+    if (!makeUnknownCountSets(owner, series, Tmin, Tmax, &sets)) {
+        kvFree(indexes);
+        return 0;
+    }
+    // Tables, chain arrays, the best chain offered (kept here when there is no
+    // chains header) and the ranges of omega_minus + omega_tilda.
+    const std::size_t rangeCount = 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
+    char *tables = static_cast<char *>(kvAlloc(positionTablesSize(N, capacity, false) +
+                                               (4 * static_cast<std::size_t>(capacity) + 2 * rangeCount) *
+                                                   sizeof(int32_t)));
+    if (!tables) {
+        series->wDetectedPulses = 0;
+        freeUnknownCountSets(&sets);
+        kvFree(indexes);
+        return kNoCandidate;
+    }
+    PositionTables t;
+    layPositionTables(tables, N, capacity, false, &t);
+    int32_t *bestStart = t.chainLast + capacity;
+    int32_t *bestEtalon = bestStart + capacity;
+    int32_t *bestFirst = bestEtalon + capacity;
+    int32_t *bestLast = bestFirst + capacity;
+    int32_t *rangeFrom = bestLast + capacity;
+    int32_t *rangeTo = rangeFrom + rangeCount;
+    int32_t bestPulses = 0;
+    int64_t bestOffered = 0;
+    bool offered = false;
+
+    int64_t bestTotal = kFoundLimit;
+    uint16_t result = kNoCandidate;
+    for (int32_t c = 0; c < listCount; ++c) {
+        const uint16_t number = list[c];
+        prepareEtalonCriterion(etalons[number - 1].lpData, n, P, number, row, criterion);
+        resetPositionTables(&t, N, n);
+        runPasses(sets, criterion, 1, series->lpNoisyData, Tmin, Tmax, scratch, rangeFrom, rangeTo, &t);
+
+        int64_t endTotal;
+        const int32_t end = firstLeast(sets.plus, t.total, kTableStart, &endTotal);
+        if (end >= 0 && endTotal < bestTotal) {
+            bestTotal = endTotal;
+            result = number;
+        }
+        // The hypothesis offered: any end below nine nines yields a chain.
+        int64_t offerTotal;
+        const int32_t offerEnd = firstLeast(sets.plus, t.total, kOfferLimit, &offerTotal);
+        int32_t pulses = 0;
+        if (offerEnd >= 0)
+            pulses = traceChain(t.pred, N, offerEnd, capacity, t.chainStart);
+        for (int32_t j = 0; j < pulses; ++j) {
+            const int32_t l = t.chainStart[j];
+            t.chainEtalon[j] = number;
+            t.chainFirst[j] = t.first[l];
+            t.chainLast[j] = t.last[l];
+        }
+        if (chains) {
+            offerToChainsHeader(chains, toDistance(offerTotal), pulses, t.chainEtalon, t.chainStart,
+                                t.chainFirst, t.chainLast);
+            setSoughtFromChainZero(chains);
+        } else if (!offered || toDistance(offerTotal) < bestOffered) {
+            offered = true;
+            bestOffered = toDistance(offerTotal);
+            bestPulses = pulses;
+            std::memcpy(bestStart, t.chainStart, pulses * sizeof(int32_t));
+            std::memcpy(bestEtalon, t.chainEtalon, pulses * sizeof(int32_t));
+            std::memcpy(bestFirst, t.chainFirst, pulses * sizeof(int32_t));
+            std::memcpy(bestLast, t.chainLast, pulses * sizeof(int32_t));
+        }
+    }
+
+    if (chains) {
+        int32_t pulses = chains->wSeekingPulsesQuantity;
+        if (pulses > capacity)
+            pulses = capacity;
+        if (pulses > chains->wMaxPulses)
+            pulses = chains->wMaxPulses;
+        series->wDetectedPulses = static_cast<uint16_t>(pulses);
+        for (int32_t j = 0; j < pulses; ++j) {
+            series->lpDetectedPositions[j] = chains->positionsList[0][j];
+            series->lpDetectedEtalons[j] = chains->pulsesList[0][j];
+            series->lpDetectedCutBegins[j] = chains->cutBeginsList[0][j];
+            series->lpDetectedCutEnds[j] = chains->cutEndsList[0][j];
+        }
+    } else {
+        writeDetected(series, bestPulses, bestStart, bestEtalon, bestFirst, bestLast);
+    }
+    freeUnknownCountSets(&sets);
+    kvFree(tables);
+    kvFree(indexes);
+    return result;
+}
