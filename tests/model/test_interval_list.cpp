@@ -179,6 +179,8 @@ TEST(IntervalList, GetFailsCleanly)
     }
 }
 
+namespace {
+
 struct OpCase {
     const char *what;
     char op;  // 'a' add, 'c' cut, 'k' clip
@@ -188,6 +190,8 @@ struct OpCase {
     int result;
     Intervals after;
 };
+
+}  // namespace
 
 TEST(IntervalList, OperationsOnSmallLists)
 {

@@ -11,6 +11,8 @@
 #include "unknown_fixtures.h"
 #include "unknown_search.h"
 
+using namespace unknown_test;
+
 namespace {
 
 // Etalon 1 = {2, 0} costs 4 - 4 x[l] with whole pulses only (P = 100),

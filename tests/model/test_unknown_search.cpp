@@ -10,6 +10,8 @@
 #include "unknown_fixtures.h"
 #include "unknown_search.h"
 
+using namespace unknown_test;
+
 namespace {
 
 typedef std::vector<std::pair<int, int>> Intervals;
@@ -96,6 +98,8 @@ TEST(UnknownSets, EveryListThatCannotBeMadeIsReported)
     }
 }
 
+namespace {
+
 struct PassCase {
     const char *what;
     std::vector<int16_t> x;
@@ -103,6 +107,8 @@ struct PassCase {
     int32_t distance;                      // offered by seek
     std::vector<int16_t> starts;           // found by seek
 };
+
+}  // namespace
 
 // Small series whose totals are worked out by hand (etalon 1 costs 4 - 4 x[l]).
 TEST(SeekUnknown, PassRulesOnHandSeries)

@@ -17,6 +17,8 @@
 #include "series_fixtures.h"
 #include "series_header.h"
 
+namespace unknown_test {
+
 // A series record over storage of its own: N samples, etalon length n, the
 // pulse-count range and per-pulse arrays of the given capacity.
 struct HandSeries {
@@ -210,3 +212,5 @@ inline SeriesHeader *synthesise(Alphabet &alphabet, std::mt19937 &rng, int type,
     }
     return s;
 }
+
+}  // namespace unknown_test
