@@ -9,6 +9,7 @@
 #include "msgbox.h"
 #include "resource.h"
 #include "series_header.h"
+#include "unknown_search.h"
 
 static void sendCommand(HWND window, int id)
 {
@@ -154,17 +155,23 @@ static int runProcessing(HWND window)
     const bool unknownCount = wSeriesType == 4 || wSeriesType == 8;
     switch (wProcessingTask) {
     case 2:
-        if (unknownCount) return 0;
-        recognizePulsesOfKnownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
-                                       wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
+        if (unknownCount)
+            recognizePulsesOfUnknownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
+                                             wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
+        else
+            recognizePulsesOfKnownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
+                                           wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
         return 1;
     case 36:
     case 40:
         return 0;
     default:
-        if (unknownCount) return 0;
-        seekPulsesOfKnownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
-                                  wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
+        if (unknownCount)
+            seekPulsesOfUnknownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
+                                        wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
+        else
+            seekPulsesOfKnownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
+                                      wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
         return 1;
     }
 }
