@@ -73,17 +73,26 @@ void carve(const Plan &p, Carver &c, Work *w)
         w->run.rows[0] = cells;
 }
 
-// The criterion cost at start k, computing its block when needed.
-inline CriterionCost lookup(CriterionMemo &m, int32_t k, const int16_t *x, CriterionCost *scratch)
+// Makes sure the criterion is computed at the starts lo..hi: runs of
+// blocks not yet done are computed in one call each.
+void ensureCriterion(CriterionMemo &m, int32_t lo, int32_t hi, const int16_t *x, CriterionCost *scratch)
 {
-    const int32_t block = k / kMemoBlock;
-    if (!m.done[block]) {
-        const int32_t from = block * kMemoBlock;
-        const int32_t to = from + kMemoBlock - 1 < m.lastStart ? from + kMemoBlock - 1 : m.lastStart;
+    const int32_t lastBlock = hi / kMemoBlock;
+    for (int32_t b = lo / kMemoBlock; b <= lastBlock; ++b) {
+        if (m.done[b])
+            continue;
+        int32_t e = b;
+        while (e + 1 <= lastBlock && !m.done[e + 1])
+            ++e;
+        const int32_t from = b * kMemoBlock;
+        int32_t to = (e + 1) * kMemoBlock - 1;
+        if (to > m.lastStart)
+            to = m.lastStart;
         bestKeptPartsOverRange(m.list, m.count, x, from, to, m.cost, m.etalon, m.first, m.last, scratch);
-        m.done[block] = 1;
+        for (int32_t d = b; d <= e; ++d)
+            m.done[d] = 1;
+        b = e;
     }
-    return m.cost[k];
 }
 
 }  // namespace
@@ -216,8 +225,11 @@ bool runChain(ChainRun *run, CriterionMemo *memos, int32_t memoCount, int32_t ph
         CriterionMemo &m = memos[pos];
         CriterionCost *row = run->rows[0];
         const int32_t lo = run->lo[0];
-        for (int32_t k = lo; k <= run->hi[0]; ++k)
-            row[k - lo] = lookup(m, k, x, scratch);
+        ensureCriterion(m, lo, run->hi[0], x, scratch);
+        const CriterionCost *L = m.cost + lo;
+        const int32_t width = run->hi[0] - lo + 1;
+        for (int32_t t = 0; t < width; ++t)
+            row[t] = L[t];
     }
     // The predecessor term is a minimum over the starts [k - Tmax, k - Tmin],
     // a range of fixed length w sliding with k. Over the predecessor row,
@@ -235,17 +247,30 @@ bool runChain(ChainRun *run, CriterionMemo *memos, int32_t memoCount, int32_t ph
         const int32_t plo = run->lo[j - 1], phi = run->hi[j - 1];
         CriterionCost *row = run->rows[j];
         const int32_t lo = run->lo[j], hi = run->hi[j];
+        ensureCriterion(m, lo, hi, x, scratch);
+        const CriterionCost *L = m.cost + lo;
+        const int32_t width = hi - lo + 1;
         if (w <= 0) {  // Tmin > Tmax: no start has a predecessor
-            for (int32_t k = lo; k <= hi; ++k)
-                row[k - lo] = s.predecessor + lookup(m, k, x, scratch);
+            for (int32_t t = 0; t < width; ++t)
+                row[t] = s.predecessor + L[t];
             continue;
         }
         // Index t stands for the start q = base + t.
         const int32_t base = lo - static_cast<int32_t>(Tmax);
-        const int32_t len = (hi - lo + 1) + w - 1;
-        for (int32_t t = 0; t < len; ++t) {
-            const int32_t q = base + t;
-            S[t] = q >= plo && q <= phi ? prev[q - plo] : none;
+        const int32_t len = width + w - 1;
+        {
+            int32_t t = 0;
+            int32_t inFrom = plo - base, inTo = phi - base;  // t of the row's own starts
+            if (inFrom < 0)
+                inFrom = 0;
+            if (inTo > len - 1)
+                inTo = len - 1;
+            for (; t < inFrom && t < len; ++t)
+                S[t] = none;
+            for (; t <= inTo; ++t)
+                S[t] = prev[base + t - plo];
+            for (; t < len; ++t)
+                S[t] = none;
         }
         for (int32_t b = 0; b < len; b += w) {
             const int32_t e = b + w < len ? b + w : len;
@@ -260,12 +285,12 @@ bool runChain(ChainRun *run, CriterionMemo *memos, int32_t memoCount, int32_t ph
                 S[t] = run2;
             }
         }
-        for (int32_t k = lo; k <= hi; ++k) {
-            const int32_t a = k - lo;
-            const CriterionCost left = S[a], right = P[a + w - 1];
-            CriterionCost least = left < right ? left : right;
-            least = least < s.predecessor ? least : s.predecessor;
-            row[k - lo] = least + lookup(m, k, x, scratch);
+        const CriterionCost *right = P + (w - 1);
+        const CriterionCost sentinel = s.predecessor;
+        for (int32_t a = 0; a < width; ++a) {
+            CriterionCost least = S[a] < right[a] ? S[a] : right[a];
+            least = least < sentinel ? least : sentinel;
+            row[a] = least + L[a];
         }
     }
     // End: least value below the end sentinel, the smallest start on ties.
