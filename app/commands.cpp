@@ -70,9 +70,12 @@ static void newSequence(HWND window)
     wPulsesInSeries = wPulsesRequested;
     wPulsesMax = mostPulses(static_cast<uint32_t>(dwSeriesSizeSetting), wEtalonSize, wTmin);
     if (!applyRoomRule(window)) return;
+    // Only the entries the list has room for are drawn from.
+    const uint16_t listed = wRequiredCount <= wRequiredCapacity ? wRequiredCount : wRequiredCapacity;
+    if (listed == 0) return;
     for (uint16_t i = 0; i < wPulsesMax && i < wSequenceCapacity; ++i) {
         const uint16_t r = getSequenceRandom();
-        lpSequence[i] = lpRequiredList[(r >> 3) % wRequiredCount];
+        lpSequence[i] = lpRequiredList[(r >> 3) % listed];
     }
     takeSettings(window);
 }
