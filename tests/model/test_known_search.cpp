@@ -379,3 +379,31 @@ TEST(KnownSearch, EqualsReferenceOnSynthesizedSeries)
     EXPECT_EQ(cases, 300);
     freeSeriesHeader(nullptr, s);
 }
+
+TEST(KnownSearch, RecordsThatCannotHoldAChainAreNotSearched)
+{
+    struct Case {
+        const char *what;
+        int K, capacity;
+    } cases[] = {
+        {"no pulses", 0, 3},
+        {"more pulses than the record holds", 4, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallCase base;
+        TestSeries s(40, 4, c.K, c.capacity);
+        s.noisy = base.s.noisy;
+        s.bind();
+        HeaderGuard g(getChainsHeader(nullptr, 10, 5, nullptr));
+        const uint16_t list[] = {1};
+        EXPECT_EQ(seekPulsesOfKnownQuantity(nullptr, base.et.data(), 1, list, 10, 20, 50, g.h, &s.h), KNOWN_NO_CHAIN);
+        EXPECT_EQ(recognizePulsesOfKnownQuantity(nullptr, base.et.data(), 1, list, 10, 20, 50, g.h, &s.h), -1);
+        const int32_t tuple[] = {1};
+        EXPECT_EQ(seekTuplesOfKnownQuantity(nullptr, base.et.data(), 1, tuple, 1, 10, 20, 50, g.h, &s.h),
+                  KNOWN_NO_CHAIN);
+        EXPECT_EQ(s.h.wDetectedPulses, 0);
+        EXPECT_EQ(g.h->wPretenders, 0);
+        EXPECT_EQ(g.h->wQuanPulses, c.K);
+    }
+}
