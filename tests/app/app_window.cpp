@@ -73,11 +73,12 @@ bool setClientSize(HWND window, int width, int height)
     for (int attempt = 0; attempt < 3; ++attempt) {
         RECT client, frame;
         GetClientRect(window, &client);
-        if (client.right == width && client.bottom == height)
-            return true;
         GetWindowRect(window, &frame);
+        if (client.right == width && client.bottom == height && frame.left == 0 && frame.top == 0)
+            return true;
         const int w = (frame.right - frame.left) + (width - client.right);
         const int h = (frame.bottom - frame.top) + (height - client.bottom);
+        // At the screen's origin, so that the whole client area is on the screen.
         SetWindowPos(window, nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
         pumpPending();
     }

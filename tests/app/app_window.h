@@ -37,8 +37,9 @@ const std::vector<Box> &startBoxes();
 // The boxes shown meanwhile are returned.
 std::vector<Box> sendCommand(int id, int answer = IDOK);
 
-// Restores the window from maximised and sizes it so that its client area is
-// width x height; true when that size was reached.
+// Restores the window from maximised, moves it to the screen's origin and
+// sizes it so that its client area is width x height; true when that size
+// was reached.
 bool setClientSize(HWND window, int width, int height);
 
 // Whether the menu item with this command id is checked (false when absent).
