@@ -316,4 +316,36 @@ TEST_F(LayoutPaint, ScreensSevenAndEightDrawOnlyThePanels)
     paint();
 }
 
+TEST_F(LayoutPaint, ResultsScreenAddsTheRestartButton)
+{
+    // Runs last in its process: it processes a series.
+    EXPECT_TRUE(sendCommand(205).empty());
+    ASSERT_EQ(dwScreenMode, 6);
+    ASSERT_TRUE(setClientSize(window, 1024, 700));
+    struct Case {
+        uint16_t task, seriesType;
+        bool areaBlank;  // series processing draws no series of a tuple type
+    } cases[] = {{2, 8, false}, {64, 36, true}, {64, 8, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "task " << c.task << " series type " << c.seriesType);
+        Scoped<uint16_t> task(wProcessingTask, c.task);
+        Scoped<uint16_t> type(wSeriesType, c.seriesType);
+        bNoEraseRepaint = 1;
+        Image img = paint();
+        EXPECT_EQ(bNoEraseRepaint, 0) << "the series view keeps the no-erase request";
+        EXPECT_EQ(differences(img, 870, 532, hbmRestart), 0) << "Restart";
+        EXPECT_EQ(differences(img, 870, 616, hbmNext), 0) << "Next";
+        EXPECT_EQ(differences(img, 870, 658, hbmExit), 0) << "Exit";
+        EXPECT_EQ(differences(img, 870, 574, hbmUnselectAll), 0) << "Unselect All";
+        if (c.areaBlank)
+            EXPECT_EQ(img.countOther(rect(0, 0, 864, 700), kWhite), 0);
+    }
+    // Other screens leave the no-erase request alone.
+    Scoped<int32_t> screen(dwScreenMode, 5);
+    bNoEraseRepaint = 1;
+    paint();
+    EXPECT_EQ(bNoEraseRepaint, 1);
+    bNoEraseRepaint = 0;
+}
+
 }  // namespace
