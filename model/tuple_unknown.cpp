@@ -21,11 +21,12 @@ const std::size_t kDebugBufferSize = 5000;
 // The tables of one layer over the positions 0..N-n.
 struct Layer {
     int64_t *total;
+    int64_t *cost;  // best kept part of the layer's etalon, where the passes need it
     int32_t *pred;
     int32_t *etalon;
     int32_t *first;
     int32_t *last;
-    int32_t *window;  // sliding-window queue of the predecessor search
+    WindowMinima window;  // predecessor minima over the layer before
 };
 
 // The chain of one run and, beside it, the accepted one.
@@ -44,11 +45,18 @@ struct Run {
     CriterionCost *scratch;
     const int16_t *x;
     int32_t Tmin, Tmax;
+    int32_t *rangeFrom, *rangeTo;  // room for the ranges of two sets
 };
 
 std::size_t layerTableBytes(int32_t positions)
 {
-    return static_cast<std::size_t>(positions) * (sizeof(int64_t) + 5 * sizeof(int32_t));
+    return static_cast<std::size_t>(positions) * (2 * sizeof(int64_t) + 4 * sizeof(int32_t)) +
+           windowMinimaBytes(positions);
+}
+
+std::size_t rangeBytes(const SeriesHeader *series)
+{
+    return 2 * (2 * static_cast<std::size_t>(series->wMaxPulses) + 1) * sizeof(int32_t);
 }
 
 std::size_t chainArraysBytes(int32_t capacity) { return 6 * static_cast<std::size_t>(capacity) * sizeof(int32_t); }
@@ -56,16 +64,21 @@ std::size_t chainArraysBytes(int32_t capacity) { return 6 * static_cast<std::siz
 // Lays out the tables of `layers` layers from block; returns the first byte after them.
 char *layLayers(char *block, int32_t layers, int32_t positions, Layer *layer)
 {
+    // 8-byte tables of every layer first, then the 4-byte ones
     int64_t *w = reinterpret_cast<int64_t *>(block);
-    for (int32_t i = 0; i < layers; ++i)
-        layer[i].total = w + static_cast<std::size_t>(i) * positions;
-    int32_t *v = reinterpret_cast<int32_t *>(w + static_cast<std::size_t>(layers) * positions);
     for (int32_t i = 0; i < layers; ++i) {
-        layer[i].pred = v;
-        layer[i].etalon = v + positions;
-        layer[i].first = v + 2 * static_cast<std::size_t>(positions);
-        layer[i].last = v + 3 * static_cast<std::size_t>(positions);
-        layer[i].window = v + 4 * static_cast<std::size_t>(positions);
+        layer[i].total = w;
+        layer[i].cost = w + positions;
+        layer[i].window.suffix = w + 2 * static_cast<std::size_t>(positions);
+        w += 3 * static_cast<std::size_t>(positions);
+    }
+    int32_t *v = reinterpret_cast<int32_t *>(w);
+    for (int32_t i = 0; i < layers; ++i) {
+        layer[i].window.suffixAt = v;
+        layer[i].pred = v + positions;
+        layer[i].etalon = v + 2 * static_cast<std::size_t>(positions);
+        layer[i].first = v + 3 * static_cast<std::size_t>(positions);
+        layer[i].last = v + 4 * static_cast<std::size_t>(positions);
         v += 5 * static_cast<std::size_t>(positions);
     }
     return reinterpret_cast<char *>(v);
@@ -203,61 +216,119 @@ void resetLayers(const Run &run)
     }
 }
 
-// Best kept part of tuple position i at l, stored in layer i; returns its cost.
-int64_t keepPart(const Run &run, int32_t i, int32_t l)
+// Best kept part of each layer's etalon, with its etalon and kept samples
+// stored in the layer, at the starts where the passes take it: layer 0 in all
+// three passes, the other layers in the second and the third.
+void keepParts(const Run &run, const UnknownCountSets &sets)
 {
-    const KeptPart part = bestKeptPart(run.criteria[i], run.x + l, run.scratch);
-    const Layer &ly = run.layer[i];
-    ly.etalon[l] = part.etalon;
-    ly.first[l] = part.first;
-    ly.last[l] = part.last;
-    return part.cost;
+    const int32_t ranges = unionRanges(sets.both, sets.laterOnly, run.rangeFrom, run.rangeTo);
+    for (int32_t i = 0; i < run.layers; ++i) {
+        const Layer &ly = run.layer[i];
+        for (int32_t r = 0; r < ranges; ++r)
+            bestKeptPartsOverRange(&run.criteria[i], 1, run.x, run.rangeFrom[r], run.rangeTo[r], ly.cost, ly.etalon,
+                                   ly.first, ly.last, run.scratch);
+    }
+    if (run.layers > 0) {
+        const Layer &l0 = run.layer[0];
+        const IntervalList *firstOnly = sets.firstOnly;
+        for (int k = 0; k < firstOnly->wIntervals; ++k)
+            bestKeptPartsOverRange(&run.criteria[0], 1, run.x, firstOnly->lpBegins[k], firstOnly->lpEnds[k], l0.cost,
+                                   l0.etalon, l0.first, l0.last, run.scratch);
+    }
 }
 
-struct WindowState {
-    int32_t head, tail, next;
-};
-
-// The second (start 0) or third (start G) pass over set, with one sliding
-// window per layer over the totals of its predecessor layer.
-void layeredPass(const Run &run, const IntervalList *set, bool second, WindowState *state)
+// The second (start 0) or third (start G) pass over set. Predecessors m in
+// [l - Tmax, l - nearest] of the layer before, by blocks of the window length
+// (shared by all layers): per layer the suffix minima of a's block and the
+// running minimum of b's block (b = l - nearest); m = l itself (Tmin 0) is
+// read apart, as the table stands at that moment.
+void layeredPass(const Run &run, const IntervalList *set, bool second)
 {
     const int32_t L = run.layers;
     const int64_t start = second ? 0 : run.G;
-    for (int32_t i = 0; i < L; ++i)
-        state[i] = {0, 0, 0};
+    const int32_t nearest = run.Tmin > 0 ? run.Tmin : 1;
+    const int32_t width = run.Tmax - nearest + 1;
+    int32_t blockStart = -1, nextBlock = 0, upTo = -1;
+    auto before = [&](int32_t i) -> const Layer & { return run.layer[i == 0 ? L - 1 : i - 1]; };
     for (int k = 0; k < set->wIntervals; ++k) {
-        for (int32_t l = set->lpBegins[k]; l <= set->lpEnds[k]; ++l) {
-            int32_t lowest = l - run.Tmax;
-            if (lowest < 0)
-                lowest = 0;
-            const int32_t highest = run.Tmin > 0 ? l - run.Tmin : l - 1;
+        const int32_t first = set->lpBegins[k], last = set->lpEnds[k];
+        const int32_t t = first - nearest - 1;
+        if (width > 0 && t > upTo) {
+            // bring the running minima up to the position before the first b
+            const int32_t from = t - t % width;
+            int32_t m0 = upTo + 1;
+            if (from != blockStart) {
+                blockStart = from;
+                nextBlock = from + width;
+                m0 = from;
+            }
             for (int32_t i = 0; i < L; ++i) {
-                const int64_t cost = keepPart(run, i, l);
-                const Layer &prev = run.layer[i == 0 ? L - 1 : i - 1];
-                WindowState &w = state[i];
-                int32_t *queue = run.layer[i].window;
-                if (w.next < lowest)
-                    w.next = lowest;
-                for (; w.next <= highest; ++w.next) {
-                    const int64_t v = prev.total[w.next];
-                    while (w.tail > w.head && prev.total[queue[w.tail - 1]] > v)
-                        --w.tail;
-                    queue[w.tail++] = w.next;
+                WindowMinima &w = run.layer[i].window;
+                const int64_t *value = before(i).total;
+                if (m0 == from) {
+                    if (from >= width)
+                        makeSuffixMinima(value, from - width, width, w.suffix, w.suffixAt);
+                    w.prefix = value[from];
+                    w.prefixAt = from;
                 }
-                while (w.head < w.tail && queue[w.head] < lowest)
-                    ++w.head;
+                for (int32_t m = m0 == from ? from + 1 : m0; m <= t; ++m) {
+                    const bool take = value[m] < w.prefix;
+                    w.prefix = take ? value[m] : w.prefix;
+                    w.prefixAt = take ? m : w.prefixAt;
+                }
+            }
+            upTo = t;
+        }
+        for (int32_t l = first; l <= last; ++l) {
+            const int32_t b = l - nearest, a = l - run.Tmax;
+            const bool window = width > 0 && b >= 0;
+            if (window) {
+                const bool fresh = b == nextBlock;
+                if (fresh) {
+                    blockStart = b;
+                    nextBlock = b + width;
+                }
+                for (int32_t i = 0; i < L; ++i) {
+                    WindowMinima &w = run.layer[i].window;
+                    const int64_t *value = before(i).total;
+                    if (fresh) {
+                        if (b >= width)
+                            makeSuffixMinima(value, b - width, width, w.suffix, w.suffixAt);
+                        w.prefix = value[b];
+                        w.prefixAt = b;
+                    } else {
+                        const bool take = value[b] < w.prefix;
+                        w.prefix = take ? value[b] : w.prefix;
+                        w.prefixAt = take ? b : w.prefixAt;
+                    }
+                }
+                upTo = b;
+            }
+            for (int32_t i = 0; i < L; ++i) {
+                const Layer &ly = run.layer[i];
+                const int64_t cost = ly.cost[l];
                 int64_t best = start;
                 int32_t m = -1;
-                if (w.head < w.tail && prev.total[queue[w.head]] < best) {
-                    best = prev.total[queue[w.head]];
-                    m = queue[w.head];
+                if (window) {
+                    const WindowMinima &w = ly.window;
+                    int64_t least = w.prefix;
+                    int32_t at = w.prefixAt;
+                    if (a > 0 && a != blockStart) {
+                        const bool left = w.suffix[a] <= least;
+                        least = left ? w.suffix[a] : least;
+                        at = left ? w.suffixAt[a] : at;
+                    }
+                    const bool taken = least < best;
+                    best = taken ? least : best;
+                    m = taken ? at : m;
                 }
-                if (run.Tmin == 0 && prev.total[l] < best) {  // m = l as the table stands now
-                    best = prev.total[l];
-                    m = l;
+                if (run.Tmin == 0) {
+                    const int64_t here = before(i).total[l];
+                    if (here < best) {
+                        best = here;
+                        m = l;
+                    }
                 }
-                const Layer &ly = run.layer[i];
                 if (m >= 0) {
                     ly.total[l] = best + cost;
                     ly.pred[l] = m;
@@ -306,25 +377,26 @@ int32_t tupleBounds(int32_t a, int32_t pulses, int32_t capacity, int32_t *first,
 
 // Steps 1 to 8 of one tuple: passes, boxes, end, trace back and tuple bounds.
 RunResult layeredSearch(OwnerWnd owner, const Run &run, const UnknownCountSets &sets, int32_t a, int32_t capacity,
-                        WindowState *state, const ChainArrays &chain)
+                        const ChainArrays &chain)
 {
     resetLayers(run);
+    keepParts(run, sets);
     const bool debug = bDebugRepeat != 0;
     if (run.layers > 0) {
         const IntervalList *firstOnly = sets.firstOnly;
         const Layer &l0 = run.layer[0];
         for (int k = 0; k < firstOnly->wIntervals; ++k)
             for (int32_t l = firstOnly->lpBegins[k]; l <= firstOnly->lpEnds[k]; ++l) {
-                l0.total[l] = keepPart(run, 0, l);
+                l0.total[l] = l0.cost[l];
                 l0.pred[l] = -1;
             }
     }
     if (debug)
         showDebugBox(owner, 1, sets, run);
-    layeredPass(run, sets.both, true, state);
+    layeredPass(run, sets.both, true);
     if (debug)
         showDebugBox(owner, 2, sets, run);
-    layeredPass(run, sets.laterOnly, false, state);
+    layeredPass(run, sets.laterOnly, false);
 
     // End: the least total over omega_plus and the layers, smaller position then lower layer on ties.
     RunResult r = {run.G, false, 0, 0};
@@ -419,7 +491,7 @@ int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int3
     if (layers)
         tables = static_cast<char *>(kvAlloc((a * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
                                              L * layerTableBytes(positions) + 2 * chainArraysBytes(capacity) +
-                                             L * sizeof(WindowState)));
+                                             rangeBytes(series)));
     if (!tables) {
         showMessage(owner, "Нет памяти для G_on_layers!", nullptr, MSG_OK);
         kvFree(layers);
@@ -434,7 +506,8 @@ int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int3
     ChainArrays chain, kept;
     next = layChain(next, capacity, &chain);
     next = layChain(next, capacity, &kept);
-    WindowState *state = reinterpret_cast<WindowState *>(next);
+    int32_t *rangeFrom = reinterpret_cast<int32_t *>(next);
+    int32_t *rangeTo = rangeFrom + 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
     for (int32_t j = 0; j < a; ++j)
         prepareEtalonCriterion(etalons[tuple[j] - 1].lpData, n, P, tuple[j], rows + j * rowSize, &criteria[j]);
 
@@ -445,8 +518,9 @@ int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int3
         kvFree(criteria);
         return 0;
     }
-    const Run run = {positions, L, n, kDetectionStart, layers, criteria, scratch, series->lpNoisyData, Tmin, Tmax};
-    const RunResult r = layeredSearch(owner, run, sets, a, capacity, state, chain);
+    const Run run = {positions, L,    n,    kDetectionStart, layers, criteria, scratch, series->lpNoisyData,
+                     Tmin,      Tmax, rangeFrom, rangeTo};
+    const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain);
     int32_t pulses = 0, tuples = 0;
     if (r.found || variant) {
         pulses = r.pulses;
@@ -505,7 +579,7 @@ int32_t recognizeTuplesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etal
     const std::size_t rowSize = criterionRowSize(n);
     char *tables = static_cast<char *>(kvAlloc((aMax * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
                                                Lmax * layerTableBytes(positions) + 2 * chainArraysBytes(capacity) +
-                                               Lmax * sizeof(WindowState)));
+                                               rangeBytes(series)));
     if (!tables) {
         kvFree(pointers);
         showMessage(owner, "Нет памяти для G_on_layers!", nullptr, MSG_OK);
@@ -517,7 +591,8 @@ int32_t recognizeTuplesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etal
     ChainArrays chain, kept;
     next = layChain(next, capacity, &chain);
     next = layChain(next, capacity, &kept);
-    WindowState *state = reinterpret_cast<WindowState *>(next);
+    int32_t *rangeFrom = reinterpret_cast<int32_t *>(next);
+    int32_t *rangeTo = rangeFrom + 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
 
     UnknownCountSets sets;
     if (!makeUnknownCountSets(owner, series, Tmin, Tmax, &sets)) {
@@ -533,9 +608,9 @@ int32_t recognizeTuplesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etal
         for (int32_t j = 0; j < a; ++j)
             prepareEtalonCriterion(etalons[tuples[t][j] - 1].lpData, n, P, tuples[t][j], rows + j * rowSize,
                                    &criteria[j]);
-        const Run run = {positions, L, n, kRecognitionStart, layers, criteria, scratch, series->lpNoisyData,
-                         Tmin, Tmax};
-        const RunResult r = layeredSearch(owner, run, sets, a, capacity, state, chain);
+        const Run run = {positions, L,    n,    kRecognitionStart, layers, criteria, scratch, series->lpNoisyData,
+                         Tmin,      Tmax, rangeFrom, rangeTo};
+        const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain);
         if (r.total < bestTotal) {
             bestTotal = r.total;
             result = t + 1;

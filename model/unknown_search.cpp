@@ -166,33 +166,122 @@ int32_t traceChain(const int32_t *pred, int32_t positions, int32_t end, int32_t 
     return kept;
 }
 
-void chainPass(const IntervalList *set, int32_t Tmin, int32_t Tmax, int64_t start, int64_t base,
-               const int64_t *cost, int64_t *total, int32_t *pred, int32_t *window)
+char *layWindowMinima(char *block, int32_t positions, WindowMinima *w)
 {
-    int32_t head = 0, tail = 0, next = 0;
+    int64_t *v = reinterpret_cast<int64_t *>(block);
+    w->suffix = v;
+    int32_t *at = reinterpret_cast<int32_t *>(v + positions);
+    w->suffixAt = at;
+    return reinterpret_cast<char *>(at + positions);
+}
+
+void startWindowMinima(WindowMinima *w, const int64_t *value, int32_t width)
+{
+    w->value = value;
+    w->width = width;
+    w->suffixBlock = -1;
+    w->blockB = 0;
+    w->prefixUpTo = -1;
+    w->prefix = 0;
+    w->prefixAt = -1;
+}
+
+void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_t *suffix, int32_t *suffixAt)
+{
+    const int32_t last = first + width - 1;
+    int64_t least = value[last];
+    int32_t at = last;
+    suffix[last] = least;
+    suffixAt[last] = at;
+    for (int32_t m = last - 1; m >= first; --m) {
+        const bool take = value[m] <= least;
+        least = take ? value[m] : least;
+        at = take ? m : at;
+        suffix[m] = least;
+        suffixAt[m] = at;
+    }
+}
+
+int64_t scanLeast(const int64_t *value, int32_t a, int32_t b, int32_t *at)
+{
+    int64_t least = value[a];
+    *at = a;
+    for (int32_t m = a + 1; m <= b; ++m)
+        if (value[m] < least) {
+            least = value[m];
+            *at = m;
+        }
+    return least;
+}
+
+void chainPass(const IntervalList *set, int32_t Tmin, int32_t Tmax, int64_t start, int64_t base,
+               const int64_t *cost, int64_t *total, int32_t *pred, WindowMinima *window)
+{
+    // Predecessors m in [l - Tmax, l - nearest], by blocks of the window
+    // length: the suffix minima of a's block and the running minimum of b's
+    // block (b = l - nearest); m = l itself (Tmin 0) is read apart, as it
+    // stands before l is written.
+    const int32_t nearest = Tmin > 0 ? Tmin : 1;
+    const int32_t width = Tmax - nearest + 1;
+    int64_t *suffix = window->suffix;
+    int32_t *suffixAt = window->suffixAt;
+    int32_t blockStart = -1, nextBlock = 0, upTo = -1;
+    int64_t prefix = 0;
+    int32_t prefixAt = -1;
     for (int i = 0; i < set->wIntervals; ++i) {
-        for (int32_t l = set->lpBegins[i]; l <= set->lpEnds[i]; ++l) {
-            // Predecessors m in [l - Tmax, l - Tmin]; m = l itself (Tmin 0)
-            // is read apart, as it stands before l is written.
-            int32_t lowest = l - Tmax;
-            if (lowest < 0)
-                lowest = 0;
-            const int32_t highest = Tmin > 0 ? l - Tmin : l - 1;
-            if (next < lowest)
-                next = lowest;
-            for (; next <= highest; ++next) {
-                const int64_t v = total[next];
-                while (tail > head && total[window[tail - 1]] > v)
-                    --tail;
-                window[tail++] = next;
+        const int32_t first = set->lpBegins[i], last = set->lpEnds[i];
+        if (width > 0) {
+            // bring the running minimum up to the position before the first b
+            const int32_t t = first - nearest - 1;
+            if (t > upTo) {
+                const int32_t from = t - t % width;
+                int32_t m = upTo + 1;
+                if (from != blockStart) {
+                    blockStart = from;
+                    nextBlock = from + width;
+                    if (from >= width)
+                        makeSuffixMinima(total, from - width, width, suffix, suffixAt);
+                    m = from;
+                    prefix = total[from];
+                    prefixAt = from;
+                }
+                for (; m <= t; ++m) {
+                    const bool take = total[m] < prefix;
+                    prefix = take ? total[m] : prefix;
+                    prefixAt = take ? m : prefixAt;
+                }
+                upTo = t;
             }
-            while (head < tail && window[head] < lowest)
-                ++head;
+        }
+        for (int32_t l = first; l <= last; ++l) {
             int64_t best = start;
             int32_t m = -1;
-            if (head < tail && total[window[head]] < best) {
-                best = total[window[head]];
-                m = window[head];
+            const int32_t b = l - nearest;
+            if (width > 0 && b >= 0) {
+                if (b == nextBlock) {
+                    if (b >= width)
+                        makeSuffixMinima(total, b - width, width, suffix, suffixAt);
+                    blockStart = b;
+                    nextBlock = b + width;
+                    prefix = total[b];
+                    prefixAt = b;
+                } else {
+                    const bool take = total[b] < prefix;
+                    prefix = take ? total[b] : prefix;
+                    prefixAt = take ? b : prefixAt;
+                }
+                upTo = b;
+                const int32_t a = l - Tmax;
+                int64_t least = prefix;
+                int32_t at = prefixAt;
+                if (a > 0 && a != blockStart) {
+                    const bool left = suffix[a] <= prefix;
+                    least = left ? suffix[a] : least;
+                    at = left ? suffixAt[a] : at;
+                }
+                const bool taken = least < best;
+                best = taken ? least : best;
+                m = taken ? at : m;
             }
             if (Tmin == 0 && total[l] < best) {
                 best = total[l];
@@ -225,14 +314,14 @@ struct PositionTables {
     int32_t *first;    // kept window
     int32_t *last;
     int32_t *pred;     // predecessor
-    int32_t *window;   // sliding-window queue
+    WindowMinima window;
     int32_t *chainStart, *chainEtalon, *chainFirst, *chainLast;
 };
 
 std::size_t positionTablesSize(int32_t N, int32_t capacity, bool withEtalon)
 {
-    return 2 * static_cast<std::size_t>(N) * sizeof(int64_t) +
-           (static_cast<std::size_t>(withEtalon ? 5 : 4) * N + 4 * static_cast<std::size_t>(capacity)) *
+    return 2 * static_cast<std::size_t>(N) * sizeof(int64_t) + windowMinimaBytes(N) +
+           (static_cast<std::size_t>(withEtalon ? 4 : 3) * N + 4 * static_cast<std::size_t>(capacity)) *
                sizeof(int32_t);
 }
 
@@ -242,15 +331,15 @@ void layPositionTables(char *block, int32_t N, int32_t capacity, bool withEtalon
     int64_t *w = reinterpret_cast<int64_t *>(block);
     t->cost = w;
     t->total = w + N;
-    int32_t *v = reinterpret_cast<int32_t *>(w + 2 * static_cast<std::size_t>(N));
+    int32_t *v = reinterpret_cast<int32_t *>(
+        layWindowMinima(reinterpret_cast<char *>(w + 2 * static_cast<std::size_t>(N)), N, &t->window));
     t->etalon = withEtalon ? v : nullptr;
     if (withEtalon)
         v += N;
     t->first = v;
     t->last = v + N;
     t->pred = v + 2 * static_cast<std::size_t>(N);
-    t->window = v + 3 * static_cast<std::size_t>(N);
-    v += 4 * static_cast<std::size_t>(N);
+    v += 3 * static_cast<std::size_t>(N);
     t->chainStart = v;
     t->chainEtalon = v + capacity;
     t->chainFirst = v + 2 * capacity;
@@ -288,8 +377,8 @@ void runPasses(const UnknownCountSets &sets, const EtalonCriterion *list, int32_
             t->total[l] = t->cost[l];
             t->pred[l] = -1;
         }
-    chainPass(sets.both, Tmin, Tmax, 0, 0, t->cost, t->total, t->pred, t->window);
-    chainPass(sets.laterOnly, Tmin, Tmax, kTableStart, kTableStart, t->cost, t->total, t->pred, t->window);
+    chainPass(sets.both, Tmin, Tmax, 0, 0, t->cost, t->total, t->pred, &t->window);
+    chainPass(sets.laterOnly, Tmin, Tmax, kTableStart, kTableStart, t->cost, t->total, t->pred, &t->window);
 }
 
 // Writes count pulses into the detected arrays of the series.
