@@ -151,9 +151,10 @@ static void addNoise(HWND window)
     processSeries(window);
 }
 
-// Runs the processing routine for the effective task and the series type;
-// 0 when that pair has no routine in this build.
-static int runProcessing(HWND window)
+// Runs the processing routine for the effective task and the series type
+// (the single-etalon tasks; the tuple tasks are sent to subset selection
+// while no tuple has been composed).
+static void runProcessing(HWND window)
 {
     const bool unknownCount = wSeriesType == 4 || wSeriesType == 8;
     switch (wProcessingTask) {
@@ -164,10 +165,7 @@ static int runProcessing(HWND window)
         else
             recognizePulsesOfKnownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
                                            wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
-        return 1;
-    case 36:
-    case 40:
-        return 0;
+        break;
     default:
         if (unknownCount)
             seekPulsesOfUnknownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
@@ -175,7 +173,7 @@ static int runProcessing(HWND window)
         else
             seekPulsesOfKnownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
                                       wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
-        return 1;
+        break;
     }
 }
 
@@ -191,7 +189,7 @@ static void processSeries(HWND window)
         sendCommand(window, IDM_SELECT_SET_OF_PULSES);
         return;
     }
-    if (!runProcessing(window)) return;
+    runProcessing(window);
     if (!addToChainsHeader(window, wSeriesType, wProcessingTask, wSavedEnergyMake, wSavedEnergyProc,
                            lpChainsHeader)) {
         showMessage(window, "Ошибка addToChainsHeader!", " About ChainsHeader ", MSG_OK);
