@@ -109,9 +109,11 @@ TEST_F(LayoutPaint, RectanglesOfA1024By700ClientArea)
         EXPECT_TRUE(sameRect(lostDataItemRect[i], rect(879, top + 14 * L, 1005, top + 14 * L + row - 1)));
     }
 
-    // Detection has no Select/Unselect slot: Restart moves down into it.
-    {
-        Scoped<uint16_t> task(wProcessingTask, 1);
+    // Detection (of single etalons or of tuples) and tuple recognition have
+    // no Select/Unselect slot: Restart moves down into it.
+    for (uint16_t t : {1, 36, 40}) {
+        SCOPED_TRACE(t);
+        Scoped<uint16_t> task(wProcessingTask, t);
         paint();
         EXPECT_TRUE(sameRect(restartButtonRect, rect(870, 574, 1013, 605)));
         EXPECT_TRUE(sameRect(buttonColumnRect, rect(870, 532, 1013, 605)));
@@ -293,9 +295,10 @@ TEST_F(LayoutPaint, ButtonsAreCopiedUnchangedIntoTheirSlots)
     }
     std::copy(saved, saved + 20, etalonSelected);
 
-    // Detection shows no Select/Unselect slot.
-    {
-        Scoped<uint16_t> task(wProcessingTask, 1);
+    // Detection and tuple recognition show no Select/Unselect slot.
+    for (uint16_t t : {1, 36, 40}) {
+        SCOPED_TRACE(t);
+        Scoped<uint16_t> task(wProcessingTask, t);
         Image img = paint();
         EXPECT_EQ(img.countOther(rect(870, 532, 1014, 606), kWhite), 0);
         EXPECT_EQ(differences(img, 870, 616, hbmNext), 0) << "Next";
