@@ -6,6 +6,33 @@
 
 #include "series_fixtures.h"
 
+namespace {
+
+// The stream states as loaded: these are read during dynamic initialisation,
+// after the constant initialisation of the streams and before any test draws.
+struct LoadedStream {
+    const char *name;
+    uint32_t value, expected;
+} const loadedStreams[] = {
+    {"wPositionSeed", wPositionSeed, 12345},
+    {"wCutBeginSeed", wCutBeginSeed, 7737},
+    {"wCutEndSeed", wCutEndSeed, 3373},
+    {"wPulseCountSeed", wPulseCountSeed, 13579},
+    {"wSubsetOffsetSeed", wSubsetOffsetSeed, 11357},
+    {"wSubsetGapSeed", wSubsetGapSeed, 11357},
+    {"wEtalonNoiseSeed", wEtalonNoiseSeed, 123},
+    {"wNoiseSeed", static_cast<uint16_t>(wNoiseSeed), 10597},
+    {"dwSequenceSeed", dwSequenceSeed, 1},
+};
+
+}  // namespace
+
+TEST(Streams, StartValuesAtLoad)
+{
+    for (const LoadedStream &s : loadedStreams)
+        EXPECT_EQ(s.value, s.expected) << s.name;
+}
+
 TEST(UniformGenerator, KnownRunsFromStartValues)
 {
     struct Case {

@@ -264,6 +264,15 @@ TEST(CurrentSubset, StoresAtMostMaxPulsesEntriesAndRecordsTheLength)
     setSelectedSubset(nullptr, shorter, 2, 4, 1, h);
     EXPECT_EQ(currentSubset(h, 6), (std::vector<int16_t>{7, static_cast<int16_t>(70000), 0, 0, 0, 0}));
     EXPECT_EQ(setSelectedSubset(nullptr, subset, 3, 1, 1, nullptr), 1);
+
+    // The bound is the most pulses of the series, not the room of the array.
+    ASSERT_EQ(getCutOffSeriesHeader(nullptr, 20, 20, 40, 181, 1200, h), h);
+    ASSERT_EQ(getCutOffSeriesHeader(nullptr, 20, 20, 40, 181, 200, h), h);
+    ASSERT_EQ(h->wPulsesCapacity, 30);
+    ASSERT_EQ(h->wMaxPulses, 5);
+    setSelectedSubset(nullptr, subset, 10, 5, 3, h);
+    EXPECT_EQ(currentSubset(h, 10), (std::vector<int16_t>{1, 2, 3, 4, 5, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(h->wCurrentSubsetSize, 10);
     freeSeriesHeader(nullptr, h);
 }
 

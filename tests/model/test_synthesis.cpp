@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -502,7 +503,7 @@ TEST(RequiredList, OutOfMemoryLosesTheOldListToo)
     EXPECT_EQ(cap.messages[0].style, MSG_OK);
 }
 
-TEST_F(Synthesis, CutDrawsFollowThePlacementOrder)
+TEST_F(Synthesis, DrawsFollowThePlacementOrder)
 {
     // Etalon 1 is flat (60 per sample): at E = 50 the first kept sample is
     // r mod 10 and the window then reaches b + 10 + r' mod (10 - b).
@@ -519,9 +520,21 @@ TEST_F(Synthesis, CutDrawsFollowThePlacementOrder)
         order.push_back(p);
     rec = make(Q, 50);
     ASSERT_NE(rec, nullptr);
-    // The second position draw places the anchor within its own bounds.
+    // The second position draw places the anchor within its own bounds; each
+    // further draw places the next pulse, forward to the last, then backward
+    // to the first, within its bounds and Tmin to Tmax of its placed neighbour.
     int lo = rec->lpMinPositions[anchor], hi = rec->lpMaxPositions[anchor];
     EXPECT_EQ(rec->lpPositions[anchor], lo + (getRandomUniform(&position) >> 2) % (hi - lo + 1));
+    for (int p : order) {
+        if (p == anchor)
+            continue;
+        int neighbour = rec->lpPositions[p > anchor ? p - 1 : p + 1];
+        int low = std::max<int>(rec->lpMinPositions[p], p > anchor ? neighbour + kTmin : neighbour - kTmax);
+        int high = std::min<int>(rec->lpMaxPositions[p], p > anchor ? neighbour + kTmax : neighbour - kTmin);
+        ASSERT_LE(low, high) << "pulse " << p;
+        EXPECT_EQ(rec->lpPositions[p], low + (getRandomUniform(&position) >> 2) % (high - low + 1)) << "pulse " << p;
+    }
+    EXPECT_EQ(wPositionSeed, position);
     for (int p : order) {
         int b = getRandomUniform(&cutBegin) % 10;
         int e = b + 10 + getRandomUniform(&cutEnd) % (10 - b);
@@ -543,4 +556,39 @@ TEST_F(Synthesis, SequentialOutOfMemory)
     ASSERT_EQ(cap.messages.size(), 1u);
     EXPECT_EQ(cap.messages[0].text, "Нет памяти для PartialEnergy!");
     EXPECT_FALSE(cap.messages[0].hasCaption);
+}
+
+TEST_F(Synthesis, WindowsFollowTheTruncatedThreshold)
+{
+    // One pulse filling the series. For each etalon and level: the last
+    // admissible first sample kmax and, for each first sample b, the last
+    // sample m before the random extension, worked out by hand.
+    struct Case {
+        std::vector<int16_t> x;
+        uint16_t E;
+        int kmax;
+        std::vector<int> m;  // by b
+    } cases[] = {
+        {{1, 1, 1}, 66, 1, {1, 2}},  // threshold 198 / 100 = 1, not 2
+        {{3, 0, 0, 4, 0}, 60, 3, {3, 3, 3, 3}},
+        {{2, 0, 0}, 0, 0, {0}},
+        {{-2, 1, -1}, 50, 0, {0}},
+    };
+    for (Case &c : cases) {
+        const uint16_t n = static_cast<uint16_t>(c.x.size());
+        PulseHeader single = {n, n, 1, c.x.data()};
+        for (int run = 0; run < 30; ++run) {
+            uint16_t cutBegin = wCutBeginSeed, cutEnd = wCutEndSeed;
+            rec = getCutOffSeries(nullptr, 1, &single, n, n, n, n, 1, sequence.data(), 128, c.E, rec);
+            ASSERT_NE(rec, nullptr);
+            int b = getRandomUniform(&cutBegin) % (c.kmax + 1);
+            int m = c.m[b];
+            int e = m + getRandomUniform(&cutEnd) % (n - m);
+            ASSERT_EQ(rec->lpPositions[0], 0);
+            EXPECT_EQ(rec->lpCutBegins[0], b) << "E " << c.E << " run " << run;
+            EXPECT_EQ(rec->lpCutEnds[0], e) << "E " << c.E << " run " << run;
+            for (int j = 0; j < n; ++j)
+                EXPECT_EQ(rec->lpPureData[j], j >= b && j <= e ? c.x[j] : 0) << "E " << c.E << " sample " << j;
+        }
+    }
 }
