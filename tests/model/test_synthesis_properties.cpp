@@ -52,15 +52,25 @@ int64_t hi(const Params &p, int64_t k, int64_t Q)
 }
 
 // Checks one synthesised series with Q pulses against every rule of its
-// placement and cutting.
+// placement and cutting. Windows are written in placement order: from the
+// anchor to the last pulse, then back to the first (anchor 0 for the
+// left-to-right placement); where they overlap the later one wins.
 void checkSeries(const Params &p, const SeriesHeader *rec, uint16_t Q, const PulseHeader *etalons,
-                 const uint16_t *sequence)
+                 const uint16_t *sequence, int anchor)
 {
     ASSERT_EQ(rec->wImpulseQuantity, Q);
     ASSERT_GE(Q, p.min);
     ASSERT_LE(Q, p.max);
     ASSERT_EQ(rec->dwSeriesSize, p.N);
-    std::vector<bool> covered(p.N, false);
+    std::vector<int16_t> written(p.N, 0);
+    std::vector<int> order;
+    for (int k = anchor; k < Q; ++k)
+        order.push_back(k);
+    for (int k = anchor - 1; k >= 0; --k)
+        order.push_back(k);
+    for (int k : order)
+        for (int j = rec->lpCutBegins[k]; j <= rec->lpCutEnds[k]; ++j)
+            written[rec->lpPositions[k] + j] = etalons[rec->lpPulseEtalons[k] - 1].lpData[j];
     for (int k = 0; k < Q; ++k) {
         int64_t s = rec->lpPositions[k];
         ASSERT_EQ(rec->lpMinPositions[k], lo(p, k, Q)) << "pulse " << k;
@@ -94,20 +104,11 @@ void checkSeries(const Params &p, const SeriesHeader *rec, uint16_t Q, const Pul
         ASSERT_EQ(rec->lpDetectedEtalons[k], 0);
         ASSERT_EQ(rec->lpDetectedCutBegins[k], 0);
         ASSERT_EQ(rec->lpDetectedCutEnds[k], 0);
-        for (int j = b; j <= e; ++j)
-            covered[s + j] = true;
-        // Without overlaps every kept sample is the etalon's.
-        if (p.Tmin >= p.n) {
-            for (int j = b; j <= e; ++j)
-                ASSERT_EQ(rec->lpPureData[s + j], x[j]);
-        }
     }
     ASSERT_LE(rec->lpPositions[0], p.Tmax - p.n);
     ASSERT_GE(rec->lpPositions[Q - 1], int64_t(p.N) - p.Tmax);
     for (uint32_t i = 0; i < p.N; ++i) {
-        if (!covered[i]) {
-            ASSERT_EQ(rec->lpPureData[i], 0) << "sample " << i;
-        }
+        ASSERT_EQ(rec->lpPureData[i], written[i]) << "sample " << i;
         ASSERT_EQ(rec->lpNoisyData[i], rec->lpPureData[i]);
     }
     ASSERT_EQ(rec->lpFirstPulse, &etalons[sequence[0] - 1]);
@@ -136,7 +137,8 @@ TEST(SynthesisProperties, AnchoredPlacementOverRandomParameters)
         ASSERT_TRUE(cap.messages.empty()) << cap.messages[0].text;
         SCOPED_TRACE(testing::Message() << "run " << run << " N " << p.N << " n " << p.n << " Tmin " << p.Tmin
                                         << " Tmax " << p.Tmax << " Q " << p.Q << " E " << p.E);
-        checkSeries(p, rec, p.Q, alphabet.data(), sequence.data());
+        uint16_t first = position;
+        checkSeries(p, rec, p.Q, alphabet.data(), sequence.data(), (getRandomUniform(&first) >> 2) % p.Q);
         if (HasFatalFailure())
             break;
         ASSERT_EQ(wPositionSeed, advanced(position, p.Q + 1));
@@ -168,7 +170,7 @@ TEST(SynthesisProperties, SequentialPlacementOverRandomParameters)
         uint16_t Q = rec->wImpulseQuantity;
         SCOPED_TRACE(testing::Message() << "run " << run << " N " << p.N << " n " << p.n << " Tmin " << p.Tmin
                                         << " Tmax " << p.Tmax << " count " << Q << " E " << p.E);
-        checkSeries(p, rec, Q, alphabet.data(), sequence.data());
+        checkSeries(p, rec, Q, alphabet.data(), sequence.data(), 0);
         if (HasFatalFailure())
             break;
         // Valid entries stay; each invalid one takes one draw of the count stream.
