@@ -11,7 +11,12 @@ if [ ! -f "$exe" ]; then
   exit 0
 fi
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$root/scripts/wine-run.sh" "$root/build/windows/wineprefix" "$exe"
+  exec "$root/scripts/wine-run.sh" "$root/build/windows/wineprefix-run" "$exe"
 fi
-echo "No X display: starting the workbench on a virtual display (Xvfb :99)."
-exec xvfb-run -n 99 -s "-screen 0 1280x1024x24" "$root/scripts/wine-run.sh" "$root/build/windows/wineprefix" "$exe"
+# A bare Xvfb has no window manager, and Wine then un-maximises managed
+# windows; this prefix lets Wine place the window itself.
+prefix="$root/build/windows/wineprefix-xvfb"
+echo "No X display: starting the workbench on a virtual display (Xvfb)."
+exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  "$1/scripts/wine-run.sh" "$2" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
+  exec "$1/scripts/wine-run.sh" "$2" "$3"' run "$root" "$prefix" "$exe"
