@@ -1,5 +1,6 @@
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "alloc.h"
@@ -202,8 +203,15 @@ void showDebugBox(OwnerWnd owner, int box, const UnknownCountSets &sets, const R
 
 // ---- the layered run -------------------------------------------------------------------
 
-void resetLayers(const Run &run)
+// Start values of every table, or (later runs of one call) of the totals
+// only: a run rewrites the other tables wherever it reads them.
+void resetLayers(const Run &run, bool totalsOnly)
 {
+    if (totalsOnly) {
+        for (int32_t i = 0; i < run.layers; ++i)
+            std::fill(run.layer[i].total, run.layer[i].total + run.positions, run.G);
+        return;
+    }
     for (int32_t i = 0; i < run.layers; ++i) {
         const Layer &ly = run.layer[i];
         for (int32_t l = 0; l < run.positions; ++l) {
@@ -377,9 +385,9 @@ int32_t tupleBounds(int32_t a, int32_t pulses, int32_t capacity, int32_t *first,
 
 // Steps 1 to 8 of one tuple: passes, boxes, end, trace back and tuple bounds.
 RunResult layeredSearch(OwnerWnd owner, const Run &run, const UnknownCountSets &sets, int32_t a, int32_t capacity,
-                        const ChainArrays &chain)
+                        const ChainArrays &chain, bool laterRun)
 {
-    resetLayers(run);
+    resetLayers(run, laterRun);
     keepParts(run, sets);
     const bool debug = bDebugRepeat != 0;
     if (run.layers > 0) {
@@ -520,7 +528,7 @@ int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int3
     }
     const Run run = {positions, L,    n,    kDetectionStart, layers, criteria, scratch, series->lpNoisyData,
                      Tmin,      Tmax, rangeFrom, rangeTo};
-    const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain);
+    const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain, false);
     int32_t pulses = 0, tuples = 0;
     if (r.found || variant) {
         pulses = r.pulses;
@@ -610,7 +618,7 @@ int32_t recognizeTuplesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etal
                                    &criteria[j]);
         const Run run = {positions, L,    n,    kRecognitionStart, layers, criteria, scratch, series->lpNoisyData,
                          Tmin,      Tmax, rangeFrom, rangeTo};
-        const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain);
+        const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain, false);
         if (r.total < bestTotal) {
             bestTotal = r.total;
             result = t + 1;

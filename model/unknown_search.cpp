@@ -1,5 +1,6 @@
 #include "unknown_search.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "alloc.h"
@@ -540,10 +541,13 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
 
     int64_t bestTotal = kFoundLimit;
     uint16_t result = kNoCandidate;
+    resetPositionTables(&t, N, n);
     for (int32_t c = 0; c < listCount; ++c) {
         const uint16_t number = list[c];
         prepareEtalonCriterion(etalons[number - 1].lpData, n, P, number, row, criterion);
-        resetPositionTables(&t, N, n);
+        // Start values again: every candidate rewrites the costs, windows and
+        // predecessors wherever it reads them, so only the totals need it.
+        std::fill(t.total, t.total + N, kTableStart);
         runPasses(sets, criterion, 1, series->lpNoisyData, Tmin, Tmax, scratch, rangeFrom, rangeTo, &t);
 
         int64_t endTotal;

@@ -287,7 +287,7 @@ TEST(TuplesAgainstReference, RandomSynthesisedSeries)
     ASSERT_EQ(alphabet.ok, 1);
     std::mt19937 rng(13579);
     int compared = 0;
-    for (int trial = 0; compared < 500; ++trial) {
+    for (int trial = 0; compared < 600; ++trial) {
         ASSERT_LT(trial, 5000);
         const int type = rng() % 2 ? 4 : 8;
         const uint16_t Tmin = static_cast<uint16_t>(5 + rng() % 56);

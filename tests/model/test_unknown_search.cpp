@@ -359,7 +359,7 @@ TEST(UnknownAgainstReference, RandomSynthesisedSeries)
     ASSERT_EQ(alphabet.ok, 1);
     std::mt19937 rng(424242);
     int compared = 0;
-    for (int trial = 0; compared < 500; ++trial) {
+    for (int trial = 0; compared < 600; ++trial) {
         ASSERT_LT(trial, 5000);
         const int type = rng() % 2 ? 4 : 8;
         const uint16_t Tmin = static_cast<uint16_t>(5 + rng() % 56);

@@ -2,8 +2,9 @@
 // the real ones: every pass scans its whole predecessor range, and the
 // pair-loop criterion is taken at every position of the sets. The rules that
 // the real searches choose where the text leaves them open (chain bound,
-// predecessors outside the tables, no chains header, lists that cannot be
-// made) are followed here the same way.
+// predecessors outside the tables, no chains header, positions above 65535)
+// are followed here the same way. Running out of memory is not reported: a
+// list that cannot be made gives 0.
 #pragma once
 
 #include <cstdint>
