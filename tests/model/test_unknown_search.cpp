@@ -234,6 +234,27 @@ TEST(RecognizeUnknown, EmptySetsAndTheHeaderReset)
     EXPECT_EQ(hs.s.wDetectedPulses, 0);
 }
 
+TEST(UnknownSearches, EmptyListFindsNothing)
+{
+    HandSeries hs({1, 0, 2, 0, 2, 0, 3, 0, 0, 0}, 2, 2, 3);
+    hs.s.wDetectedPulses = 9;
+    ChainsHolder chains(10, 3);
+    fillLeftovers(chains.h, 2);
+    ASSERT_EQ(seekPulsesOfUnknownQuantity(nullptr, twoSample().data(), 0, nullptr, 2, 6, 100, chains.h, &hs.s), 1);
+    EXPECT_EQ(hs.s.wDetectedPulses, 0);
+    ASSERT_EQ(chains.h->wPretenders, 1);
+    EXPECT_EQ(chains.h->distance[0], 9999999);
+    EXPECT_EQ(chains.h->pulsesQuantity[0], 0);
+
+    hs.s.wDetectedPulses = 9;
+    fillLeftovers(chains.h, 2);
+    EXPECT_EQ(recognizePulsesOfUnknownQuantity(nullptr, twoSample().data(), 0, nullptr, 2, 6, 100, chains.h, &hs.s),
+              65535);
+    EXPECT_EQ(hs.s.wDetectedPulses, 0);
+    EXPECT_EQ(chains.h->wPretenders, 0);
+    EXPECT_EQ(chains.h->wSeekingPulsesQuantity, 0);
+}
+
 TEST(SeekUnknown, ListOfEtalonsTakesTheBestAtEveryStart)
 {
     // Etalon 3 (the mirror) fits where the series is negative.
