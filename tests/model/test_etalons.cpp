@@ -127,6 +127,35 @@ TEST(Etalons, LongerEtalonsReplaceSmallBuffersWithANotice)
     EXPECT_EQ(a.records[0].wSize, 5);
 }
 
+TEST(Etalons, ShapeParametersFollowTheAmplitude)
+{
+    // A = 64: half sine 2A / 3 - 1 = 41, radio 6A / 5 + 2 = 78 with front 5,
+    // video (7A + 4) / 8 + 6 = 62 with front 4; the rectangle and the sine
+    // period keep their level of 60 and 84; noise is clipped to 63 and -64.
+    Alphabet a(20, 20, 64);
+    ASSERT_EQ(a.ok, 1);
+    std::vector<int16_t> half(20), period(20), radio(20), video(20);
+    makeHalfSinePulse(41, 20, half.data());
+    makeSinePeriodPulse(84, 20, period.data());
+    makeRadioPulse(78, 5, 4, 20, radio.data());
+    makeVideoPulse(62, 4, 20, video.data());
+    EXPECT_EQ(samples(a.records[0]), std::vector<int16_t>(20, 60));
+    EXPECT_EQ(samples(a.records[2]), half);
+    EXPECT_EQ(samples(a.records[4]), period);
+    EXPECT_EQ(samples(a.records[6]), radio);
+    EXPECT_EQ(samples(a.records[8]), video);
+    bool hitTop = false, hitBottom = false;
+    for (int k = 10; k < 20; ++k)
+        for (int16_t v : samples(a.records[k])) {
+            EXPECT_LE(v, 63);
+            EXPECT_GE(v, -64);
+            hitTop |= v == 63;
+            hitBottom |= v == -64;
+        }
+    EXPECT_TRUE(hitTop);
+    EXPECT_TRUE(hitBottom);
+}
+
 TEST(Etalons, FewRecordsGetOnlyTheFirstShapes)
 {
     Alphabet a(3, 20);

@@ -309,6 +309,7 @@ TEST_F(Synthesis, EmbeddingModes)
         {3, 1, 0, multiple, 0, -1},
         {4, 3, 0, {1, 2, 11, 12, 13, 11, 12, 13, 11, 12}, 0, 0},
         {4, 12, 0, base, 0, 0},                               // starts beyond the last pulse
+        {5, 12, 0, base, 1, 0},                               // the phase is drawn all the same
         {0, 1, 0, base, 0, 0},
         {6, 1, 0, base, 0, 0},
     };
