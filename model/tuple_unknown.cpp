@@ -212,15 +212,14 @@ void resetLayers(const Run &run, bool totalsOnly)
             std::fill(run.layer[i].total, run.layer[i].total + run.positions, run.G);
         return;
     }
+    const int32_t P = run.positions;
     for (int32_t i = 0; i < run.layers; ++i) {
         const Layer &ly = run.layer[i];
-        for (int32_t l = 0; l < run.positions; ++l) {
-            ly.total[l] = run.G;
-            ly.pred[l] = static_cast<int32_t>(run.G);
-            ly.etalon[l] = 0;
-            ly.first[l] = 0;
-            ly.last[l] = run.n - 1;
-        }
+        std::fill(ly.total, ly.total + P, run.G);
+        std::fill(ly.pred, ly.pred + P, static_cast<int32_t>(run.G));
+        std::fill(ly.etalon, ly.etalon + P, 0);
+        std::fill(ly.first, ly.first + P, 0);
+        std::fill(ly.last, ly.last + P, run.n - 1);
     }
 }
 

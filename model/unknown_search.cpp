@@ -349,15 +349,13 @@ void layPositionTables(char *block, int32_t N, int32_t capacity, bool withEtalon
 
 void resetPositionTables(PositionTables *t, int32_t N, int32_t n)
 {
-    for (int32_t l = 0; l < N; ++l) {
-        t->cost[l] = kTableStart;
-        t->total[l] = kTableStart;
-        t->first[l] = 0;
-        t->last[l] = n - 1;
-        t->pred[l] = static_cast<int32_t>(kTableStart);
-    }
+    std::fill(t->cost, t->cost + N, kTableStart);
+    std::fill(t->total, t->total + N, kTableStart);
+    std::fill(t->first, t->first + N, 0);
+    std::fill(t->last, t->last + N, n - 1);
+    std::fill(t->pred, t->pred + N, static_cast<int32_t>(kTableStart));
     if (t->etalon)
-        std::memset(t->etalon, 0, static_cast<std::size_t>(N) * sizeof(int32_t));
+        std::fill(t->etalon, t->etalon + N, 0);
 }
 
 // Steps 1 and 2: fragment costs over omega_minus + omega_tilda, then the three
