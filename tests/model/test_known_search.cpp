@@ -407,3 +407,82 @@ TEST(KnownSearch, RecordsThatCannotHoldAChainAreNotSearched)
         EXPECT_EQ(g.h->wQuanPulses, c.K);
     }
 }
+
+namespace {
+
+// One-sample etalon (value e) over a series x, so that the criterion at k
+// is e * (e - 2 * x[k]) whatever P.
+struct OneSampleCase {
+    const char *what;
+    int16_t e;
+    std::vector<int16_t> x;
+    std::vector<int16_t> lo, hi;  // windows; K is their number
+    uint16_t Tmin, Tmax;
+    std::vector<int> seekStarts;  // empty: no chain
+    int32_t seekDistance;
+    std::vector<int> recognizeStarts;
+    int32_t recognizeDistance;
+};
+
+}  // namespace
+
+TEST(KnownSearch, ChainRulesOnHandComputedCases)
+{
+    const OneSampleCase cases[] = {
+        // L = 1, -9, 1, -9, 1: the smaller of two equal ends.
+        {"end tie", 1, {0, 5, 0, 5, 0}, {0}, {4}, 1, 1, {1}, -9, {1}, -9},
+        // Pulse 0 only at 0 (L = -1); pulse 1 at 2 (L = -19) reaches it
+        // through k - Tmin, at 3 through k - Tmax; 4 and 5 not at all.
+        {"k - Tmin inclusive", 1, {1, 0, 10, 0, 0, 0}, {0, 2}, {0, 5}, 2, 3, {0, 2}, -20, {0, 2}, -20},
+        {"k - Tmax inclusive", 1, {1, 0, 0, 10, 0, 0}, {0, 2}, {0, 5}, 2, 3, {0, 3}, -20, {0, 3}, -20},
+        // Both starts of pulse 0 reach 3 with the same value: the smaller.
+        {"backtracking tie", 1, {0, 0, 0, 0}, {0, 3}, {1, 3}, 2, 3, {0, 3}, 2, {0, 3}, 2},
+        // Pulse 0 costs 1000 * 2000; pulse 1 costs 0. Detection's predecessor
+        // term stops at 999999, recognition's at 999999999.
+        {"predecessor sentinel", 1000, {-500, 500}, {0, 1}, {0, 1}, 1, 1, {0, 1}, 999999, {0, 1}, 2000000},
+        // 4649 * 2151 = 9999999: not below detection's end sentinel.
+        {"end at the sentinel", 4649, {1249}, {0}, {0}, 1, 1, {}, 0, {0}, 9999999},
+    };
+    for (const OneSampleCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int K = static_cast<int>(c.lo.size());
+        TestEtalons et;
+        et.add({c.e});
+        for (int which = 0; which < 2; ++which) {
+            TestSeries s(static_cast<int32_t>(c.x.size()), 1, K, K);
+            s.noisy = c.x;
+            s.minPos = c.lo;
+            s.maxPos = c.hi;
+            s.bind();
+            HeaderGuard g(getChainsHeader(nullptr, 10, static_cast<uint16_t>(K), nullptr));
+            const uint16_t list[] = {1};
+            const std::vector<int> &starts = which ? c.recognizeStarts : c.seekStarts;
+            if (which == 0)
+                EXPECT_EQ(seekPulsesOfKnownQuantity(nullptr, et.data(), 1, list, c.Tmin, c.Tmax, 100, g.h, &s.h),
+                          starts.empty() ? KNOWN_NO_CHAIN : 1);
+            else
+                EXPECT_EQ(recognizePulsesOfKnownQuantity(nullptr, et.data(), 1, list, c.Tmin, c.Tmax, 100, g.h, &s.h),
+                          starts.empty() ? -1 : 1);
+            if (starts.empty()) {
+                EXPECT_EQ(s.h.wDetectedPulses, 0);
+                EXPECT_EQ(g.h->wPretenders, 0);
+                continue;
+            }
+            EXPECT_EQ(s.h.wDetectedPulses, K) << which;
+            EXPECT_EQ(detected(s.h.lpDetectedPositions, K), starts) << which;
+            ASSERT_EQ(g.h->wPretenders, 1) << which;
+            EXPECT_EQ(g.h->distance[0], which ? c.recognizeDistance : c.seekDistance) << which;
+        }
+    }
+}
+
+TEST(KnownSearch, ListTiesInTheChainGoToTheEarlierEtalon)
+{
+    // Etalons 1 and 4 have the same samples.
+    for (const uint16_t first : {uint16_t(4), uint16_t(1)}) {
+        SmallCase c;
+        const uint16_t list[] = {first, uint16_t(5 - first), 2};
+        EXPECT_EQ(seekPulsesOfKnownQuantity(nullptr, c.et.data(), 3, list, 10, 20, 100, nullptr, &c.s.h), 1);
+        EXPECT_EQ(detected(c.s.h.lpDetectedEtalons, 3), (std::vector<int>{first, 2, first}));
+    }
+}

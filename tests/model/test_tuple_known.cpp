@@ -481,3 +481,72 @@ TEST(TupleKnown, EqualsReferenceOnSynthesizedSeries)
     EXPECT_EQ(cases, 200);
     freeSeriesHeader(nullptr, s);
 }
+
+TEST(TupleKnown, ChainRulesOnHandComputedCases)
+{
+    // One-sample etalons: the criterion at k is e * (e - 2 * x[k]).
+    struct Case {
+        const char *what;
+        int16_t e;
+        std::vector<int16_t> x;
+        int K;
+        uint16_t Tmin, Tmax;
+        std::vector<int32_t> tuple;
+        std::vector<int> starts;  // empty: no chain
+        int32_t distance;
+        std::vector<int> first, last;
+    } cases[] = {
+        // Windows 0..1 and 2..3; 999 * 999 = 998001 per pulse, equal ends.
+        {"below the sentinels", 999, {0, 0, 0, 0}, 2, 2, 3, {1}, {0, 2}, 1996002, {1, 2}, {1, 2}},
+        // Pulse 0 costs 999 * 1001 = 999999 at both starts: no start below the
+        // backtracking sentinel.
+        {"backtracking sentinel", 999, {-1, -1, 0, 0}, 2, 2, 3, {1}, {}, 0, {}, {}},
+        // 4649 * 2151 = 9999999: not below the end sentinel.
+        {"end sentinel", 4649, {1249}, 1, 1, 1, {1}, {}, 0, {}, {}},
+        // One pulse of N = 10 with Tmax 6: the window is 4..5.
+        {"computed window", 1, {0, 0, 0, 100, 0, 10, 100, 0, 0, 0}, 1, 1, 6, {1}, {5}, -19, {1}, {1}},
+        // Both phases of (1, 1) give the same chain: phase 0's bounds.
+        {"phase tie", 1, {0, 0, 0, 0, 0, 0, 0}, 3, 2, 3, {1, 1}, {0, 2, 4}, 3, {1, 3}, {2, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEtalons et;
+        et.add({c.e});
+        TestSeries s(static_cast<int32_t>(c.x.size()), 1, c.K, c.K);
+        s.noisy = c.x;
+        s.bind();
+        HeaderGuard g(getChainsHeader(nullptr, 10, static_cast<uint16_t>(c.K), nullptr));
+        EXPECT_EQ(seekTuplesOfKnownQuantity(nullptr, et.data(), int32_t(c.tuple.size()), c.tuple.data(), 2, c.Tmin,
+                                            c.Tmax, 100, g.h, &s.h),
+                  c.starts.empty() ? KNOWN_NO_CHAIN : 1);
+        if (c.starts.empty()) {
+            EXPECT_EQ(s.h.wDetectedPulses, 0);
+            EXPECT_EQ(g.h->wPretenders, 0);
+            continue;
+        }
+        EXPECT_EQ(firstN(s.h.lpDetectedPositions, c.K), c.starts);
+        EXPECT_EQ(g.h->distance[0], c.distance);
+        ASSERT_EQ(s.h.wDetectedTuples, c.first.size());
+        EXPECT_EQ(firstN(s.h.lpTupleFirst, int(c.first.size())), c.first);
+        EXPECT_EQ(firstN(s.h.lpTupleLast, int(c.last.size())), c.last);
+    }
+}
+
+TEST(TupleKnown, RangeTiesGoToTheSmallerPulseCount)
+{
+    // A zero etalon costs 0 everywhere, so every count ties.
+    TestEtalons et;
+    et.add({0});
+    TestSeries s(10, 1, 3, 5);
+    s.h.wMinPulses = 2;
+    s.h.wMaxPulses = 4;
+    HeaderGuard g(getChainsHeader(nullptr, 10, 4, nullptr));
+    const int32_t tuple[] = {1};
+    EXPECT_EQ(seekTuplesOfKnownQuantityRange(nullptr, et.data(), 1, tuple, 1, 2, 4, 50, g.h, &s.h), 1);
+    EXPECT_EQ(s.h.wDetectedPulses, 2);
+    // Windows of two pulses: 2..3 and 6..7.
+    EXPECT_EQ(firstN(s.h.lpDetectedPositions, 2), (std::vector<int>{2, 6}));
+    EXPECT_EQ(g.h->wPretenders, 3);
+    EXPECT_EQ(g.h->pulsesQuantity[0], 2);
+    EXPECT_EQ(g.h->wSeekingPulsesQuantity, 2);
+}
