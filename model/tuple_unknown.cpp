@@ -473,8 +473,9 @@ void writeSeries(SeriesHeader *series, const ChainArrays &c, int32_t pulses, int
 
 int32_t layerPositions(const SeriesHeader *series)
 {
-    const int64_t p = static_cast<int64_t>(tablePositions(series)) - series->wImpulseSize + 1;
-    return p > 0 ? static_cast<int32_t>(p) : 0;
+    // starts 0..N-n, of which the sets hold those up to 65535
+    const int64_t p = static_cast<int64_t>(series->dwSeriesSize) - series->wImpulseSize + 1;
+    return p <= 0 ? 0 : p > 65536 ? 65536 : static_cast<int32_t>(p);
 }
 
 int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int32_t *tuple, uint16_t Tmin,

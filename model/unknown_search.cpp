@@ -176,17 +176,6 @@ char *layWindowMinima(char *block, int32_t positions, WindowMinima *w)
     return reinterpret_cast<char *>(at + positions);
 }
 
-void startWindowMinima(WindowMinima *w, const int64_t *value, int32_t width)
-{
-    w->value = value;
-    w->width = width;
-    w->suffixBlock = -1;
-    w->blockB = 0;
-    w->prefixUpTo = -1;
-    w->prefix = 0;
-    w->prefixAt = -1;
-}
-
 void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_t *suffix, int32_t *suffixAt)
 {
     const int32_t last = first + width - 1;
@@ -201,18 +190,6 @@ void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_
         suffix[m] = least;
         suffixAt[m] = at;
     }
-}
-
-int64_t scanLeast(const int64_t *value, int32_t a, int32_t b, int32_t *at)
-{
-    int64_t least = value[a];
-    *at = a;
-    for (int32_t m = a + 1; m <= b; ++m)
-        if (value[m] < least) {
-            least = value[m];
-            *at = m;
-        }
-    return least;
 }
 
 void chainPass(const IntervalList *set, int32_t Tmin, int32_t Tmax, int64_t start, int64_t base,

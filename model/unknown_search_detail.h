@@ -41,20 +41,15 @@ int32_t firstLeast(const IntervalList *set, const int64_t *total, int64_t start,
 // is cut there. Returns the starts written.
 int32_t traceChain(const int32_t *pred, int32_t positions, int32_t end, int32_t capacity, int32_t *starts);
 
-// Least value over windows [a, b] that move to the right (both ends never
-// decrease), the smallest position on ties, by blocks of the window length:
-// the suffix minima of a's block and the running minimum of b's block up to
-// b. A value is read only once the window's upper end has passed it, so the
-// values after b may still be written.
+// Predecessor minima over windows [a, b] of one length that move to the
+// right, by blocks of that length: the suffix minima of a's block (made once
+// b has left it, so its values are final) and the running minimum of b's
+// block up to b. The smallest position wins ties. This holds the storage of
+// the suffix minima and the running minimum.
 struct WindowMinima {
-    const int64_t *value;
-    int32_t width;        // block length: the longest window
-    int64_t *suffix;      // per position of a's block: least from it to the block's end
+    int64_t *suffix;  // per position of a's block: least from it to the block's end
     int32_t *suffixAt;
-    int32_t suffixBlock;  // first position of the block whose suffix minima are made, -1 none
-    int32_t blockB;       // first position of b's block
-    int32_t prefixUpTo;   // last position in the running minimum
-    int64_t prefix;       // running minimum of b's block
+    int64_t prefix;   // running minimum of b's block
     int32_t prefixAt;
 };
 
@@ -65,46 +60,8 @@ inline std::size_t windowMinimaBytes(int32_t positions)
 }
 // Lays the tables out in block (8-byte aligned); returns the byte after them.
 char *layWindowMinima(char *block, int32_t positions, WindowMinima *w);
-void startWindowMinima(WindowMinima *w, const int64_t *value, int32_t width);
+// Suffix minima of value[first .. first + width - 1]; ties to the smaller position.
 void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_t *suffix, int32_t *suffixAt);
-int64_t scanLeast(const int64_t *value, int32_t a, int32_t b, int32_t *at);
-
-// Least over [a, b], 0 <= a <= b, b - a < width; *at gets its position.
-inline int64_t windowLeast(WindowMinima *w, int32_t a, int32_t b, int32_t *at)
-{
-    const int32_t width = w->width;
-    if (b - w->blockB >= width)
-        w->blockB = b - w->blockB >= 2 * width ? b - b % width : w->blockB + width;
-    const int32_t startB = w->blockB;
-    int32_t m = w->prefixUpTo + 1 > startB ? w->prefixUpTo + 1 : startB;
-    int64_t prefix = w->prefix;
-    int32_t prefixAt = w->prefixAt;
-    for (; m <= b; ++m) {
-        const int64_t v = w->value[m];
-        const bool take = v < prefix || m == startB;
-        prefix = take ? v : prefix;
-        prefixAt = take ? m : prefixAt;
-    }
-    w->prefix = prefix;
-    w->prefixAt = prefixAt;
-    if (b > w->prefixUpTo)
-        w->prefixUpTo = b;
-    if (a == startB) {
-        *at = prefixAt;
-        return prefix;
-    }
-    const int32_t startA = startB - width;
-    if (a < startA || a > startB)  // not a window of this width
-        return scanLeast(w->value, a, b, at);
-    if (w->suffixBlock != startA) {  // a's block ends before b: its values are final
-        makeSuffixMinima(w->value, startA, width, w->suffix, w->suffixAt);
-        w->suffixBlock = startA;
-    }
-    const int64_t fromA = w->suffix[a];
-    const bool left = fromA <= prefix;
-    *at = left ? w->suffixAt[a] : prefixAt;
-    return left ? fromA : prefix;
-}
 
 // One chain pass over set in ascending order: the least total among the
 // predecessors l - Tmax..l - Tmin (not negative) below start, the smallest

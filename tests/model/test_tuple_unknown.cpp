@@ -99,6 +99,24 @@ TEST(TuplesDetection, DebugBoxesShowTheFirstTwoPasses)
     EXPECT_TRUE(boxes.messages.empty());
 }
 
+TEST(UnknownSearches, StartsAbove65535AreLeftOut)
+{
+    // One or two pulses in 70000 samples; the sets hold starts up to 65535.
+    std::vector<int16_t> x(70000, 0);
+    x[30000] = 2;
+    x[66000] = 5;  // fits better, but cannot be a start
+    HandSeries hs(x, 2, 1, 2);
+    ChainsHolder chains(10, 2);
+    const uint16_t list[] = {1};
+    ASSERT_EQ(seekPulsesOfUnknownQuantity(nullptr, twoSample().data(), 1, list, 1, 65535, 100, chains.h, &hs.s), 1);
+    EXPECT_EQ(take(hs.s.lpDetectedPositions, hs.s.wDetectedPulses), std::vector<int16_t>{30000});
+    EXPECT_EQ(chains.h->distance[0], -4);
+    const int32_t tuple[] = {1};
+    ASSERT_EQ(TuplesDetection(nullptr, twoSample().data(), 1, tuple, 1, 1, 65535, 100, chains.h, &hs.s), 1);
+    EXPECT_EQ(take(hs.s.lpDetectedPositions, hs.s.wDetectedPulses), std::vector<int16_t>{30000});
+    EXPECT_EQ(chains.h->distance[0], -4);
+}
+
 TEST(TuplesDetection, NoEnd)
 {
     HandSeries hs(kRestartSeries, 2, 4, 3);  // wMinPulses above wMaxPulses

@@ -354,7 +354,8 @@ bool layeredRun(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int
                 uint16_t Tmax, uint16_t P, const SeriesHeader *series, const Sets &s, int64_t G, Chain &c)
 {
     const int32_t n = series->wImpulseSize;
-    const int32_t positions = std::max<int32_t>(0, tableSize(series) - n + 1);
+    const int32_t positions =
+        static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(65536, int64_t(series->dwSeriesSize) - n + 1)));
     const int32_t L = std::min<int32_t>(a, series->wMaxPulses);
     std::vector<Layer> layer(L);
     for (Layer &ly : layer) {
