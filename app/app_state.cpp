@@ -58,6 +58,26 @@ uint16_t wChainsPulses = 0;
 RestoreErrorHeader *lpRestErrorHeader = nullptr;
 ParamsHeader *lpParamsHeader = nullptr;
 
+int32_t selectedSubsetCapacity = 0;
+int32_t selectedSubsetCount = 0;
+int32_t *selectedSubset = nullptr;
+int32_t *selectedSubsetMarks = nullptr;
+RECT *possibleSubsetRect = nullptr;
+int32_t selectedSubsetArrayCapacity = 0;
+int32_t reserveCapacityInit = 10;
+int32_t selectedSubsetArrayCount = 0;
+int32_t *selectedSubsetArraySize = nullptr;
+int32_t **selectedSubsetArray = nullptr;
+RECT **possibleSubsetArrayRect = nullptr;
+RECT *subsetStripRect = nullptr;
+int32_t chosenSubset = 0;
+int32_t markAllSelected = 0;
+RECT *ButtonsWhileSelectedSubsetRect = nullptr;
+int32_t buttonsCount = 0;
+const char *subsetButtonCaptions[5] = {" Delete All ", " Delete ", " Cancel ", " OK ", nullptr};
+RECT subsetEtalonCellRect[ETALON_SLOTS];
+RECT selectedSubsetPanelRect;
+
 uint16_t wSubsetEmployment = 4;
 uint16_t wSubsetInitPosition = 1;
 

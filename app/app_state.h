@@ -97,6 +97,36 @@ extern uint16_t wChainsPulses;        // 30, pulses per chain as last requested
 extern RestoreErrorHeader *lpRestErrorHeader;
 extern ParamsHeader *lpParamsHeader;
 
+// ---- subset-selection arrays (null and zero until made) ----------------------
+
+extern int32_t selectedSubsetCapacity;     // room of the subset being composed: 10 once made
+extern int32_t selectedSubsetCount;        // etalons in the subset being composed
+extern int32_t *selectedSubset;            // 2 x capacity: etalon numbers, then one mark each
+extern int32_t *selectedSubsetMarks;       // second half of selectedSubset
+extern RECT *possibleSubsetRect;           // [selectedSubsetCapacity] slots of the composed subset
+extern int32_t selectedSubsetArrayCapacity;  // reserve places
+extern int32_t reserveCapacityInit;        // 10, reserve places to make
+extern int32_t selectedSubsetArrayCount;   // subsets stored in the reserve
+extern int32_t *selectedSubsetArraySize;   // [selectedSubsetArrayCapacity] length of each stored subset
+extern int32_t **selectedSubsetArray;      // rows of stored etalon numbers, row 0 starts the block
+extern RECT **possibleSubsetArrayRect;     // rows: element boxes of a place, then its frame
+extern RECT *subsetStripRect;              // selectedSubsetCapacity rectangles after the last row
+extern int32_t chosenSubset;               // 1-based chosen stored subset, 0 none
+extern int32_t markAllSelected;            // one-shot: mark every composed element at the next paint
+extern RECT *ButtonsWhileSelectedSubsetRect;  // buttons of the subset screen last painted
+extern int32_t buttonsCount;
+extern const char *subsetButtonCaptions[5];
+extern RECT subsetEtalonCellRect[ETALON_SLOTS];
+extern RECT selectedSubsetPanelRect;       // the panel that holds the slots
+
+// Makes the composed subset, its marks and slots and the reserve tables when
+// they are not there yet. 1 when they are there, 0 after a message (then
+// nothing is held and the next call starts again).
+int32_t prepareSubsetArrays(HWND window);
+// Releases every subset-selection array; counts, capacities and the chosen
+// number become 0.
+void freeSubsetArrays();
+
 // ---- subset settings ---------------------------------------------------------
 
 extern uint16_t wSubsetEmployment;    // 4: 1 single random .. 5 shifted complete

@@ -99,18 +99,32 @@ static void takeSettings(HWND window)
     buildSeries(window);
 }
 
-// A series can be asked for when the alphabet and the sequence are there, the
-// sequence has room for every pulse the series may get and the distances and
-// the length allow a pulse-count bound at all.
-static int seriesCanBeBuilt()
+static bool unknownCountSeriesType()
 {
-    if (!etalonsReady() || lpSequence == nullptr) return 0;
-    if (wTmin == 0 || wTmax == 0 || dwBuiltSeriesSize <= 0) return 0;
-    uint16_t need = wPulsesMax;
-    if (wPulsesInSeries > need) need = wPulsesInSeries;
-    const uint16_t most = mostPulses(static_cast<uint32_t>(dwBuiltSeriesSize), wEtalonSize, wTmin);
-    if (most > need) need = most;
-    return wSequenceCapacity >= need;
+    return wSeriesType == 4 || wSeriesType == 8 || wSeriesType == 40;
+}
+
+// Whether the synthesis would refuse these values: it then returns the held
+// record unchanged, so the pointer it gives back does not tell.
+static bool synthesisRefuses(uint32_t N)
+{
+    if (seriesParametersProblem(wEtalonCount, etalons, wEtalonSize, wTmin, wTmax, N, lpSequence) != nullptr)
+        return true;
+    if (unknownCountSeriesType()) return false;  // the count is drawn between the bounds
+    uint16_t fewest, most;
+    seriesPulseBounds(N, wEtalonSize, wTmin, wTmax, &fewest, &most);
+    return wPulsesInSeries < fewest || wPulsesInSeries > most;
+}
+
+// The sequence has room for every pulse the series can get: the count asked
+// for, or for a drawn count the most pulses that fit.
+static bool sequenceHasRoom(uint32_t N)
+{
+    if (!etalonsReady() || lpSequence == nullptr) return false;
+    uint16_t fewest, most;
+    seriesPulseBounds(N, wEtalonSize, wTmin, wTmax, &fewest, &most);
+    if (!unknownCountSeriesType()) return wSequenceCapacity >= wPulsesInSeries;
+    return most < fewest || wSequenceCapacity >= most;  // no count fits: nothing is read
 }
 
 // 216: build the series.
@@ -121,23 +135,26 @@ static void buildSeries(HWND window)
     if (wPulsesInSeries < wPulsesMin || wPulsesInSeries > wPulsesMax) wPulsesInSeries = meanOfBounds();
     wNoiseBuilt = wNoiseSetting;
 
-    if (!seriesCanBeBuilt()) {
+    const uint32_t N = dwBuiltSeriesSize > 0 ? static_cast<uint32_t>(dwBuiltSeriesSize) : 0;
+    const bool refused = synthesisRefuses(N);
+    if (!refused && !sequenceHasRoom(N)) {
         // The held series is kept: nothing was asked of the synthesis.
         showMessage(window, "Не могу создать ряд!", "CM_INFO", MSG_OK);
         return;
     }
-    const uint32_t N = static_cast<uint32_t>(dwBuiltSeriesSize);
-    if (wSeriesType == 4 || wSeriesType == 8 || wSeriesType == 40) {
+    // A refused call shows the reason and keeps the held series; it is not
+    // a new one, so the pass ends here as for a failed build.
+    if (unknownCountSeriesType()) {
         lpCutOffSeriesHeader = getRandomQuantityCutOffSeries(
             window, wEtalonCount, etalons, wEtalonSize, wTmin, wTmax, N, wPulsesInSeries, lpSequence,
             wEtalonAmplitude, wSavedEnergyMake, lpCutOffSeriesHeader);
-        if (lpCutOffSeriesHeader != nullptr) wPulsesInSeries = lpCutOffSeriesHeader->wImpulseQuantity;
+        if (lpCutOffSeriesHeader != nullptr && !refused) wPulsesInSeries = lpCutOffSeriesHeader->wImpulseQuantity;
     } else {
         lpCutOffSeriesHeader = getCutOffSeries(window, wEtalonCount, etalons, wEtalonSize, wTmin, wTmax,
                                                N, wPulsesInSeries, lpSequence, wEtalonAmplitude,
                                                wSavedEnergyMake, lpCutOffSeriesHeader);
     }
-    if (lpCutOffSeriesHeader == nullptr) {
+    if (lpCutOffSeriesHeader == nullptr || refused) {
         showMessage(window, "Не могу создать ряд!", "CM_INFO", MSG_OK);
         return;
     }
@@ -151,12 +168,26 @@ static void addNoise(HWND window)
     processSeries(window);
 }
 
-// Runs the processing routine for the effective task and the series type
-// (the single-etalon tasks; the tuple tasks are sent to subset selection
-// while no tuple has been composed).
+// The composed tuple and the stored subsets as far as their arrays hold them.
+static int32_t composedCount()
+{
+    if (selectedSubset == nullptr || selectedSubsetCount <= 0) return 0;
+    return selectedSubsetCount < selectedSubsetCapacity ? selectedSubsetCount : selectedSubsetCapacity;
+}
+
+static int32_t storedCount()
+{
+    if (selectedSubsetArray == nullptr || selectedSubsetArraySize == nullptr || selectedSubsetArrayCount <= 0)
+        return 0;
+    return selectedSubsetArrayCount < selectedSubsetArrayCapacity ? selectedSubsetArrayCount
+                                                                  : selectedSubsetArrayCapacity;
+}
+
+// Runs the processing routine for the effective task and the series type.
 static void runProcessing(HWND window)
 {
     const bool unknownCount = wSeriesType == 4 || wSeriesType == 8;
+    const bool unknownTuples = unknownCount || wSeriesType == 40;
     switch (wProcessingTask) {
     case 2:
         if (unknownCount)
@@ -165,6 +196,24 @@ static void runProcessing(HWND window)
         else
             recognizePulsesOfKnownQuantity(window, etalons, wRequiredCount, lpRequiredList, wTmin, wTmax,
                                            wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
+        break;
+    case 36:
+        if (unknownTuples)
+            TuplesDetection(window, etalons, composedCount(), selectedSubset, wSubsetProceeding, wTmin, wTmax,
+                            wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
+        else
+            seekTuplesOfKnownQuantity(window, etalons, composedCount(), selectedSubset, wSubsetProceeding, wTmin,
+                                      wTmax, wSavedEnergyProc, lpChainsHeader, lpCutOffSeriesHeader);
+        break;
+    case 40:
+        if (unknownTuples)
+            recognizeTuplesOfUnknownQuantity(window, etalons, selectedSubsetArraySize, selectedSubsetArray,
+                                             storedCount(), wSubsetProceeding, wTmin, wTmax, wSavedEnergyProc,
+                                             lpChainsHeader, lpCutOffSeriesHeader);
+        else
+            recognizeTuplesOfKnownQuantity(window, etalons, selectedSubsetArraySize, selectedSubsetArray,
+                                           storedCount(), wSubsetProceeding, wTmin, wTmax, wSavedEnergyProc,
+                                           lpChainsHeader, lpCutOffSeriesHeader);
         break;
     default:
         if (unknownCount)
@@ -184,8 +233,11 @@ static void processSeries(HWND window)
         showMessage(window, "Нет ряда для обработки!", "CM_INFO", MSG_OK);
         return;
     }
-    if (wProcessingTask == 36 || wProcessingTask == 40) {
-        // No tuple has been composed yet: the subset-selection screen comes next.
+    // A tuple task without its tuple (and, for recognition, without stored
+    // subsets): the subset-selection screen comes next.
+    const bool lacksSubsets = (wProcessingTask == 36 && composedCount() == 0) ||
+                              (wProcessingTask == 40 && (composedCount() == 0 || storedCount() == 0));
+    if (lacksSubsets) {
         sendCommand(window, IDM_SELECT_SET_OF_PULSES);
         return;
     }
@@ -260,6 +312,22 @@ static void repaintAreaAndSlot(HWND window)
     }
 }
 
+// 221: the panel of the subset being composed.
+static void repaintComposedSubset(HWND window)
+{
+    requestRepaint(window, selectedSubsetPanelRect, 1);
+}
+
+// 224: the frame of every stored-subset row, then the composed-subset panel.
+static void repaintReserveFrames(HWND window)
+{
+    if (possibleSubsetArrayRect != nullptr && selectedSubsetCapacity >= 0) {
+        for (int32_t k = 0; k < selectedSubsetArrayCapacity; ++k)
+            requestRepaint(window, possibleSubsetArrayRect[k][selectedSubsetCapacity], 1);
+    }
+    repaintComposedSubset(window);
+}
+
 static void internalCommand(HWND window, int id)
 {
     switch (id) {
@@ -276,8 +344,10 @@ static void internalCommand(HWND window, int id)
     case 215: bDialogOk = 0; break;
     case 216: buildSeries(window); break;
     case 218: repaintAfterProcessing(window); break;
+    case 221: repaintComposedSubset(window); break;
     case 222: requestDrawingAreaRepaint(window, 1); break;
     case 223: requestDrawingAreaRepaint(window, 0); break;
+    case 224: repaintReserveFrames(window); break;
     default: break;  // 207, 217, 219, 220: no action
     }
 }

@@ -352,6 +352,7 @@ void onDestroy(HWND window)
         freeRestErrHeader(window, lpRestErrorHeader);
         lpRestErrorHeader = nullptr;
     }
+    freeSubsetArrays();
 
     hTminEdit = nullptr;  // destroyed with its parent
     if (hMainWnd == window) hMainWnd = nullptr;
