@@ -387,4 +387,35 @@ TEST_F(TupleChain, SubsetPanelAndReserveFramesAreRepainted)
     ValidateRect(hMainWnd, nullptr);
 }
 
+// Runs in a process of its own: the window is gone afterwards.
+TEST(TupleChainExit, ClosingTheWindowReleasesTheSubsetArrays)
+{
+    HWND w = programWindow();
+    ASSERT_NE(w, nullptr);
+    {
+        BoxCatcher catcher;
+        ASSERT_EQ(prepareSubsetArrays(w), 1) << catcher.summary();
+    }
+    ButtonsWhileSelectedSubsetRect = kvAllocArray<RECT>(8);  // as the first paint of the screen makes it
+    ASSERT_NE(ButtonsWhileSelectedSubsetRect, nullptr);
+    setComposed({2, 4});
+    setStored({{1, 2}, {3}});
+    takeQuitMessage();
+    std::vector<Box> boxes = sendCommand(204);
+    EXPECT_TRUE(boxes.empty()) << boxTexts(boxes);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_TRUE(takeQuitMessage());
+    EXPECT_EQ(selectedSubset, nullptr);
+    EXPECT_EQ(selectedSubsetMarks, nullptr);
+    EXPECT_EQ(possibleSubsetRect, nullptr);
+    EXPECT_EQ(selectedSubsetArray, nullptr);
+    EXPECT_EQ(selectedSubsetArraySize, nullptr);
+    EXPECT_EQ(possibleSubsetArrayRect, nullptr);
+    EXPECT_EQ(subsetStripRect, nullptr);
+    EXPECT_EQ(ButtonsWhileSelectedSubsetRect, nullptr);
+    EXPECT_EQ(selectedSubsetCapacity, 0);
+    EXPECT_EQ(selectedSubsetCount, 0);
+    EXPECT_EQ(selectedSubsetArrayCount, 0);
+}
+
 }  // namespace
