@@ -85,6 +85,14 @@ TEST_F(Chain, TupleTaskWithoutItsSubsetsShowsTheSubsetScreen)
     EXPECT_EQ(dwScreenMode, 6);
 }
 
+std::string boxTexts(const std::vector<Box> &boxes)
+{
+    std::string out;
+    for (const Box &b : boxes)
+        out += "[" + b.caption + "] " + b.text + "\n";
+    return out;
+}
+
 // The last box of a failed build and what the failure leaves.
 void expectSeriesNotBuilt(const std::vector<Box> &boxes, int16_t noiseBefore)
 {
@@ -110,17 +118,18 @@ void expectSeriesNotBuilt(const std::vector<Box> &boxes, int16_t noiseBefore)
         EXPECT_NE(a.caption, " About ChainsHeader ") << a.text;
 }
 
-// Disabled until the window code ends this pass without a series: it keeps
-// the held series when the sequence has less room than the requested count,
-// although a drawn count never needs more than the most pulses that fit.
-TEST_F(Chain, DISABLED_SeriesWithoutAFittingPulseCountIsReported)
+TEST_F(Chain, SeriesWithoutAFittingPulseCountIsReported)
 {
     const int16_t noise = wNoiseSeed;
     {
-        // No pulse count fits: at least (1200 + 19) / 20 = 60, at most 30.
+        // No pulse count fits: at least (1201 + 19) / 20 = 61, at most
+        // (1201 - 20 + 20) / 20 = 60, with distances that are valid.
+        Scoped<int32_t> size(dwSeriesSizeSetting, 1201);
+        Scoped<uint16_t> tmin(wTmin, 20);
         Scoped<uint16_t> tmax(wTmax, 20);
         std::vector<Box> boxes = sendCommand(205);
-        EXPECT_EQ(boxes.size(), 1u) << "the synthesis reports nothing of its own here";
+        EXPECT_EQ(boxes.size(), 1u) << "the synthesis reports nothing of its own here; shown:\n"
+                                    << boxTexts(boxes);
         expectSeriesNotBuilt(boxes, noise);
     }
     // With bounds that fit, the next pass builds a series again.
