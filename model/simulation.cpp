@@ -25,6 +25,8 @@ const uint16_t kChainsCapacity = 10;
 // wDetectedPulses while a processing call runs: every search writes the
 // field unless it fails, and no series has this many pulses.
 const uint16_t kNotProcessed = 0xFFFF;
+// The start of a pulse that no search detected.
+const int32_t kNotDetected = -1;
 
 void say(OwnerWnd owner, const char *text, const char *caption)
 {
@@ -432,10 +434,16 @@ int runGrid(Simulation &sim)
                 }
 
                 sumG += getRestoringError(sim.owner, s);
-                const int32_t compared = Q < sim.chains->wSeekingPulsesQuantity ? Q : sim.chains->wSeekingPulsesQuantity;
+                // A search that found nothing reports no pulse to compare;
+                // every placed pulse is then measured from the start -1 that
+                // marks a pulse not detected, so such a run never counts as
+                // an exact detection.
+                const int32_t seeking = sim.chains->wSeekingPulsesQuantity;
+                const int32_t compared = seeking == 0 ? Q : Q < seeking ? Q : seeking;
                 int64_t H = 0;
                 for (int32_t m = 0; m < compared; ++m) {
-                    const int64_t d = static_cast<int64_t>(s->lpPositions[m]) - s->lpDetectedPositions[m];
+                    const int64_t d = static_cast<int64_t>(s->lpPositions[m]) -
+                                      (seeking == 0 ? kNotDetected : s->lpDetectedPositions[m]);
                     H += d * d;
                 }
                 sumI += (Q + 256 * H) / (2 * Q);

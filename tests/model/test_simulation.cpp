@@ -40,6 +40,8 @@ struct FakeCall {
     std::vector<int16_t> pulseEtalons;  // the series' etalon of every pulse
     std::vector<int16_t> currentSubset;  // the current subset, wCurrentSubsetSize entries (stored ones)
     uint16_t subsetSize;
+    std::vector<int16_t> positions;      // the placed starts
+    int64_t pureEnergy;                  // sum of the squared pure samples
 };
 
 struct FakeBehaviour {
@@ -48,6 +50,7 @@ struct FakeBehaviour {
     int seeking = -1;
     bool firstPulseOnly = false;  // only pulse 0 gets `etalon`
     bool fail = false;
+    bool nothingFound = false;    // as a search that found no chain
     std::function<int(int call)> result;  // the routine's result; 1 when unset
     std::function<void(int call, FakeBehaviour &)> perCall;
 };
@@ -71,6 +74,10 @@ int fakeRun(const char *routine, const PulseHeader *etalons, ChainsHeader *chain
     call.subsetSize = series->wCurrentSubsetSize;
     const int stored = call.subsetSize < series->wMaxPulses ? call.subsetSize : series->wMaxPulses;
     call.currentSubset.assign(series->lpCurrentSubset, series->lpCurrentSubset + stored);
+    call.positions.assign(series->lpPositions, series->lpPositions + Q);
+    call.pureEnergy = 0;
+    for (uint32_t k = 0; k < series->dwSeriesSize; ++k)
+        call.pureEnergy += static_cast<int64_t>(series->lpPureData[k]) * series->lpPureData[k];
     const int index = static_cast<int>(fakeCalls.size());
     fakeCalls.push_back(call);
 
@@ -80,6 +87,15 @@ int fakeRun(const char *routine, const PulseHeader *etalons, ChainsHeader *chain
     if (b.fail) {
         showMessage(nullptr, "fake out of memory", nullptr, MSG_OK);
         return 0;
+    }
+    if (b.nothingFound) {
+        for (int m = 0; m < Q; ++m) {
+            series->lpDetectedPositions[m] = -1;
+            series->lpDetectedEtalons[m] = 0;
+        }
+        series->wDetectedPulses = 0;
+        chains->wSeekingPulsesQuantity = 0;
+        return b.result ? b.result(index) : 0;
     }
     for (int m = 0; m < Q; ++m) {
         series->lpDetectedPositions[m] = static_cast<int16_t>(series->lpPositions[m] + b.shift);
@@ -427,6 +443,52 @@ TEST_F(Simulation, CellsHoldTheMeanRestoringErrorAndTheSummedDetectionError)
                 for (int t : {2, 3, 4, 5})
                     EXPECT_EQ(cell(t, k, j), 0);
             }
+        }
+        freeRestErrHeader(nullptr, errors);
+        errors = nullptr;
+        freeSeriesHeader(nullptr, series);
+        series = nullptr;
+    }
+}
+
+TEST_F(Simulation, RunsThatFoundNothingCountAsMissingEveryPulse)
+{
+    // The search finds no chain: nothing is restored, and every placed pulse
+    // is missed, measured from the start -1 of an undetected pulse; a
+    // recogniser that finds nothing answers 0, a wrong tuple.
+    struct Case {
+        uint16_t seriesType, task;
+    };
+    const Case cases[] = {{4, 4}, {1, 2}, {40, 40}};
+    SearchesInUse use(&fakeSearches);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "task " << c.task);
+        const int32_t u = 3;
+        prepare(600, {2, 3, 3, 1, 0, 0, u});
+        storeSubsets({{3, 5}, {2}});
+        fakeCalls.clear();
+        fake = FakeBehaviour();
+        fake.nothingFound = true;
+        ASSERT_EQ(run(c.seriesType, c.task), 1);
+        ASSERT_EQ(fakeCalls.size(), 2u * u);
+        for (int j = 0; j < 2; ++j) {
+            const int64_t Q = 3 + 3 * j;
+            int64_t sumG = 0, sumI = 0;
+            for (int l = 0; l < u; ++l) {
+                const FakeCall &f = fakeCalls[j * u + l];
+                ASSERT_EQ(static_cast<int64_t>(f.positions.size()), Q);
+                int64_t H = 0;
+                for (int16_t p : f.positions)
+                    H += (p + 1) * (p + 1);
+                sumG += f.pureEnergy;
+                sumI += (Q + 256 * H) / (2 * Q);
+            }
+            EXPECT_EQ(cell(0, 0, j), (2 * sumG + u) / (2 * u));
+            EXPECT_GT(cell(0, 0, j), 0);
+            EXPECT_EQ(cell(1, 0, j), sumI / 128);
+            // A pulse at 0 alone adds 1; the later ones add their squared starts.
+            EXPECT_GE(cell(1, 0, j), u * Q);
+            EXPECT_EQ(cell(3, 0, j), c.task == 40 ? u : 0);
         }
         freeRestErrHeader(nullptr, errors);
         errors = nullptr;
