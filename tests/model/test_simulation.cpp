@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -545,30 +546,38 @@ TEST_F(Simulation, JointDetectionAdvancesTheOdometer)
     SearchesInUse use(&fakeSearches);
     required = {4, 9, 13};
     struct Case {
-        uint16_t Q;
+        uint16_t task, Q;
+        uint32_t N;
+        std::function<bool(int l)> advancesAt;
         std::vector<int> firstAdvances;
     };
     const Case cases[] = {
-        {6, {2, 3, 5, 6, 8, 9, 11}},  // step 600 >> 6 = 9: each time 6l reaches the next multiple of 9
-        {20, {0, 1, 2, 3, 4, 5, 6}},  // step 0: at every repeat, the first one included
+        // step 600 >> 6 = 9: each time 6l reaches the next multiple of 9
+        {4, 6, 1200, [](int l) { return l > 0 && 6 * l / 9 > 6 * (l - 1) / 9; }, {2, 3, 5, 6, 8, 9, 11}},
+        // step 0: at every repeat, the first one included
+        {4, 20, 1200, [](int) { return true; }, {0, 1, 2, 3, 4, 5, 6}},
+        // the shift is Q mod 32: step 3300 >> 1 = 1650, reached once at 33 x 50
+        {4, 33, 1400, [](int l) { return l == 50; }, {50}},
+        // only joint detection changes the etalons
+        {64, 6, 1200, [](int) { return false; }, {}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.Q);
-        prepare(1200, {1, c.Q, 1, 1, 0, 0, 100});
+        SCOPED_TRACE(testing::Message() << "task " << c.task << " Q " << c.Q);
+        prepare(c.N, {1, c.Q, 1, 1, 0, 0, 100});
         fakeCalls.clear();
-        ASSERT_EQ(run(1, 4), 1);
+        ASSERT_EQ(run(1, c.task), 1);
         ASSERT_EQ(fakeCalls.size(), 100u);
         std::vector<int> advances;
         long value = 0;
         for (int l = 0; l < 100; ++l) {
-            const bool advanced = c.Q == 20 ? true : l > 0 && 6 * l / 9 > 6 * (l - 1) / 9;
-            if (advanced) {
+            if (c.advancesAt(l)) {
                 ++value;
                 advances.push_back(l);
             }
             ASSERT_EQ(fakeCalls[l].pulseEtalons, odometer(value, c.Q, required)) << "repeat " << l;
         }
-        EXPECT_EQ(std::vector<int>(advances.begin(), advances.begin() + 7), c.firstAdvances);
+        advances.resize(std::min<std::size_t>(advances.size(), 7));
+        EXPECT_EQ(advances, c.firstAdvances);
         freeRestErrHeader(nullptr, errors);
         errors = nullptr;
         freeSeriesHeader(nullptr, series);
