@@ -22,8 +22,28 @@ inline __m128i select(__m128i keepOld, __m128i oldValue, __m128i newValue)
     return _mm_or_si128(_mm_and_si128(keepOld, oldValue), _mm_andnot_si128(keepOld, newValue));
 }
 
-void laneKernel(const EtalonCriterion &c, const int16_t *xs, int32_t *outCost, int32_t *outFirst,
-                int32_t *outLast)
+// Per sample i of a narrow etalon: e[i] in every 16-bit lane and the pair
+// (-2 e[i], e[i]) in every 32-bit lane, so that one multiply-add of the
+// pairs (x, e[i]) gives e[i] * (e[i] - 2 x). Narrow etalons have |e| < 2^14,
+// so -2 e fits in 16 bits.
+struct LaneCoefficients {
+    __m128i e[kNarrowMaxSamples];
+    __m128i pair[kNarrowMaxSamples];
+};
+
+void prepareLaneCoefficients(const EtalonCriterion &c, LaneCoefficients *k)
+{
+    for (int32_t i = 0; i < c.n; ++i) {
+        const int32_t ei = c.samples[i];
+        k->e[i] = _mm_set1_epi16(static_cast<int16_t>(ei));
+        const uint32_t pair = (static_cast<uint32_t>(static_cast<uint16_t>(ei)) << 16) |
+                              static_cast<uint16_t>(static_cast<int16_t>(-2 * ei));
+        k->pair[i] = _mm_set1_epi32(static_cast<int32_t>(pair));
+    }
+}
+
+void laneKernel(const EtalonCriterion &c, const LaneCoefficients &k, const int16_t *xs, __m128i *outCost,
+                __m128i *outFirst, __m128i *outLast)
 {
     static_assert(kLanes == 8, "two groups of four lanes");
     const int32_t n = c.n;
@@ -32,14 +52,10 @@ void laneKernel(const EtalonCriterion &c, const int16_t *xs, int32_t *outCost, i
     C[0][0] = c0;
     C[0][1] = c1;
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t ei = c.samples[i];
         const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + i));
-        const __m128i e16 = _mm_set1_epi16(static_cast<int16_t>(ei));
-        const __m128i lo = _mm_mullo_epi16(x16, e16), hi = _mm_mulhi_epi16(x16, e16);
-        const __m128i p0 = _mm_unpacklo_epi16(lo, hi), p1 = _mm_unpackhi_epi16(lo, hi);  // e * x
-        const __m128i ee = _mm_set1_epi32(ei * ei);
-        c0 = _mm_add_epi32(c0, _mm_sub_epi32(ee, _mm_add_epi32(p0, p0)));
-        c1 = _mm_add_epi32(c1, _mm_sub_epi32(ee, _mm_add_epi32(p1, p1)));
+        const __m128i e16 = k.e[i], pair = k.pair[i];
+        c0 = _mm_add_epi32(c0, _mm_madd_epi16(_mm_unpacklo_epi16(x16, e16), pair));
+        c1 = _mm_add_epi32(c1, _mm_madd_epi16(_mm_unpackhi_epi16(x16, e16), pair));
         C[i + 1][0] = c0;
         C[i + 1][1] = c1;
     }
@@ -72,16 +88,22 @@ void laneKernel(const EtalonCriterion &c, const int16_t *xs, int32_t *outCost, i
     }
     // A fragment wins only when strictly cheaper than the whole pulse.
     const __m128i whole0 = C[n][0], whole1 = C[n][1];
-    const __m128i wholeKeeps0 = _mm_cmpgt_epi32(frag0, whole0), wholeKeeps1 = _mm_cmpgt_epi32(frag1, whole1);
-    const __m128i tie0 = _mm_cmpeq_epi32(frag0, whole0), tie1 = _mm_cmpeq_epi32(frag1, whole1);
-    const __m128i w0 = _mm_or_si128(wholeKeeps0, tie0), w1 = _mm_or_si128(wholeKeeps1, tie1);
+    const __m128i w0 = _mm_cmpgt_epi32(whole0, frag0), w1 = _mm_cmpgt_epi32(whole1, frag1);  // part wins
     const __m128i last = _mm_set1_epi32(n - 1);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(outCost), select(w0, whole0, frag0));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(outCost + 4), select(w1, whole1, frag1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(outFirst), _mm_andnot_si128(w0, fragV0));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(outFirst + 4), _mm_andnot_si128(w1, fragV1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(outLast), select(w0, last, fragW0));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(outLast + 4), select(w1, last, fragW1));
+    outCost[0] = select(w0, frag0, whole0);
+    outCost[1] = select(w1, frag1, whole1);
+    outFirst[0] = _mm_and_si128(w0, fragV0);
+    outFirst[1] = _mm_and_si128(w1, fragV1);
+    outLast[0] = select(w0, fragW0, last);
+    outLast[1] = select(w1, fragW1, last);
+}
+
+// Four 32-bit costs widened to 64 bits and stored.
+inline void storeWide(CriterionCost *to, __m128i v)
+{
+    const __m128i sign = _mm_srai_epi32(v, 31);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi32(v, sign));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 2), _mm_unpackhi_epi32(v, sign));
 }
 #else
 void laneKernel(const EtalonCriterion &c, const int16_t *xs, int32_t *outCost, int32_t *outFirst,
@@ -255,6 +277,79 @@ KeptPart bestKeptPartOverList(const EtalonCriterion *list, int32_t count, const 
     return best;
 }
 
+#if defined(__SSE2__)
+void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
+                            int32_t to, CriterionCost *cost, int32_t *etalon, int32_t *first, int32_t *last,
+                            CriterionCost *scratch)
+{
+    if (from > to)
+        return;
+    const int32_t n = list[0].n;
+    int16_t tail[kLanes + kNarrowMaxSamples];
+    LaneCoefficients coef;
+    alignas(16) int32_t laneCost[kLanes], laneFirst[kLanes], laneLast[kLanes];
+    // Etalon by etalon: the first one writes, a later one replaces a start's
+    // result only when strictly cheaper.
+    for (int32_t m = 0; m < count; ++m) {
+        const EtalonCriterion &c = list[m];
+        if (!c.narrow) {
+            for (int32_t k = from; k <= to; ++k) {
+                const KeptPart p = bestKeptPart(c, x + k, scratch);
+                if (m == 0 || p.cost < cost[k]) {
+                    cost[k] = p.cost;
+                    if (etalon)
+                        etalon[k] = p.etalon;
+                    first[k] = p.first;
+                    last[k] = p.last;
+                }
+            }
+            continue;
+        }
+        prepareLaneCoefficients(c, &coef);
+        for (int32_t k0 = from; k0 <= to; k0 += kLanes) {
+            const int32_t lanes = to - k0 + 1 < kLanes ? to - k0 + 1 : kLanes;
+            const int16_t *xs = x + k0;
+            if (lanes < kLanes) {
+                // The samples under these starts, zeros past the last one.
+                const int32_t have = lanes + n - 1;
+                std::memcpy(tail, xs, static_cast<std::size_t>(have) * sizeof(int16_t));
+                std::memset(tail + have, 0, static_cast<std::size_t>(kLanes + n - 1 - have) * sizeof(int16_t));
+                xs = tail;
+            }
+            __m128i vc[2], vf[2], vl[2];
+            laneKernel(c, coef, xs, vc, vf, vl);
+            if (m == 0 && lanes == kLanes) {
+                storeWide(cost + k0, vc[0]);
+                storeWide(cost + k0 + 4, vc[1]);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(first + k0), vf[0]);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(first + k0 + 4), vf[1]);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(last + k0), vl[0]);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(last + k0 + 4), vl[1]);
+                if (etalon)
+                    for (int32_t b = 0; b < kLanes; ++b)
+                        etalon[k0 + b] = c.number;
+                continue;
+            }
+            _mm_store_si128(reinterpret_cast<__m128i *>(laneCost), vc[0]);
+            _mm_store_si128(reinterpret_cast<__m128i *>(laneCost + 4), vc[1]);
+            _mm_store_si128(reinterpret_cast<__m128i *>(laneFirst), vf[0]);
+            _mm_store_si128(reinterpret_cast<__m128i *>(laneFirst + 4), vf[1]);
+            _mm_store_si128(reinterpret_cast<__m128i *>(laneLast), vl[0]);
+            _mm_store_si128(reinterpret_cast<__m128i *>(laneLast + 4), vl[1]);
+            for (int32_t b = 0; b < lanes; ++b) {
+                const int32_t k = k0 + b;
+                if (m == 0 || laneCost[b] < cost[k]) {
+                    cost[k] = laneCost[b];
+                    if (etalon)
+                        etalon[k] = c.number;
+                    first[k] = laneFirst[b];
+                    last[k] = laneLast[b];
+                }
+            }
+        }
+    }
+}
+#else
 void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
                             int32_t to, CriterionCost *cost, int32_t *etalon, int32_t *first, int32_t *last,
                             CriterionCost *scratch)
@@ -302,3 +397,4 @@ void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const in
         }
     }
 }
+#endif
