@@ -232,6 +232,37 @@ void chainPass(const IntervalList *set, int32_t Tmin, int32_t Tmax, int64_t star
             }
         }
         for (int32_t l = first; l <= last; ++l) {
+            if (width > 0 && Tmin > 0 && l - nearest >= 0 && l - nearest != nextBlock) {
+                // The rest of b's block at once, without branches: b stays
+                // inside the block, so only the running minimum moves.
+                const int32_t bFirst = l - nearest;
+                const int32_t bLast = std::min(last - nearest, nextBlock - 1);
+                int64_t runMin = prefix;
+                int32_t runAt = prefixAt;
+                const int32_t shift = Tmax - nearest;  // a = b - shift
+                for (int32_t b = bFirst; b <= bLast; ++b) {
+                    const int64_t tb = total[b];
+                    const bool take = tb < runMin;
+                    runMin = take ? tb : runMin;
+                    runAt = take ? b : runAt;
+                    const int32_t a = b - shift;
+                    const bool useLeft = a > 0 && a != blockStart;
+                    const int32_t ai = useLeft ? a : 0;
+                    const int64_t sa = suffix[ai];
+                    const bool left = useLeft && sa <= runMin;
+                    const int64_t least = left ? sa : runMin;
+                    const int32_t at = left ? suffixAt[ai] : runAt;
+                    const bool taken = least < start;
+                    const int32_t lb = b + nearest;
+                    total[lb] = (taken ? least : base) + cost[lb];
+                    pred[lb] = taken ? at : -2;
+                }
+                prefix = runMin;
+                prefixAt = runAt;
+                upTo = bLast;
+                l = bLast + nearest;
+                continue;
+            }
             int64_t best = start;
             int32_t m = -1;
             const int32_t b = l - nearest;
