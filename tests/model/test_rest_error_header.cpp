@@ -72,6 +72,7 @@ struct ReuseCase {
     uint16_t P, L;
     bool newValues, newRows, newCells;
     uint16_t reservedPulses, reservedLevels;
+    uint16_t firstP = 25, firstL = 29;  // the shape the record was made for
 };
 
 TEST(RestErrHeader, ReuseKeepsTheBlocksThatHaveRoom)
@@ -83,11 +84,14 @@ TEST(RestErrHeader, ReuseKeepsTheBlocksThatHaveRoom)
         {26, 29, true, false, true, 26, 29},    // more cells and values
         {10, 30, true, true, true, 10, 30},     // more levels: everything anew
         {0, 29, false, false, false, 25, 29},   // an empty grid
+        // From 5 x 30: 300 cells outgrow 150 while 35 values still fit, so
+        // only the data block is made anew, for the new shape.
+        {15, 20, false, false, true, 5, 30, 5, 30},
     };
     for (const ReuseCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "P " << c.P << " L " << c.L);
         MessageCapture capture;
-        RestoreErrorHeader *h = getRestErrHeader(nullptr, 25, 29, 100, nullptr);
+        RestoreErrorHeader *h = getRestErrHeader(nullptr, c.firstP, c.firstL, 100, nullptr);
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(addInitRestErrHeader(nullptr, 8, 2, 75, 75, h), 1);
         h->ifComplete = 1;
