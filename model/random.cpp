@@ -21,11 +21,47 @@ uint16_t getRandomUniform(uint16_t *state)
     return *state;
 }
 
+namespace {
+
+// Twelve draws depend only on the low 15 bits of the state: their sum per
+// state, made once, and the state after them, s -> a12 * s + c12 (mod 2^15).
+struct TwelveDraws {
+    uint32_t sum[32768];
+    uint32_t a12, c12;
+    bool made;
+};
+TwelveDraws twelve;
+
+const TwelveDraws &twelveDraws()
+{
+    if (!twelve.made) {
+        for (uint32_t s = 0; s < 32768; ++s) {
+            uint16_t t = static_cast<uint16_t>(s);
+            uint32_t sum = 0;
+            for (int i = 0; i < 12; ++i)
+                sum += getRandomUniform(&t);
+            twelve.sum[s] = sum;
+        }
+        uint32_t a = 1, c = 0;
+        for (int i = 0; i < 12; ++i) {
+            a = (a * 12869u) & 0x7FFFu;
+            c = (c * 12869u + 6925u) & 0x7FFFu;
+        }
+        twelve.a12 = a;
+        twelve.c12 = c;
+        twelve.made = true;
+    }
+    return twelve;
+}
+
+}  // namespace
+
 int32_t getRandomGauss(uint16_t *state, int32_t mean, int32_t sd)
 {
-    int32_t sum = 0;
-    for (int i = 0; i < 12; ++i)
-        sum += getRandomUniform(state);
+    const TwelveDraws &d = twelveDraws();
+    const uint32_t s = *state & 0x7FFFu;
+    const int32_t sum = static_cast<int32_t>(d.sum[s]);
+    *state = static_cast<uint16_t>((d.a12 * s + d.c12) & 0x7FFFu);
     // The product fits 32 bits for sd up to 10922; it is formed in 64 bits so
     // that a larger deviation scales on instead of wrapping, and the result
     // saturates at the 32-bit range.
