@@ -73,6 +73,8 @@ enum : int { SIM_SERIES_FREED = -1 };
 // every pulse count and noise level, `repeats` runs of synthesis, noise and
 // the processing that task and seriesType select, and per cell the mean
 // restoring error, the summed detection error and the wrong recognitions.
+// A run whose search found nothing counts every placed pulse as missed (its
+// start measured from -1) in the detection error.
 // 1 when the tables are filled (ifComplete 1); 0 after a message, with the
 // series record still valid; SIM_SERIES_FREED (after a message) when the
 // series record is gone. A simulation whose grid or set-up cannot be run
