@@ -98,6 +98,45 @@ void laneKernel(const EtalonCriterion &c, const LaneCoefficients &k, const int16
     outLast[1] = select(w1, fragW1, last);
 }
 
+// The cost alone of laneKernel: the least over the whole pulse and every
+// counting fragment.
+void laneCostKernel(const EtalonCriterion &c, const LaneCoefficients &k, const int16_t *xs, __m128i *outCost)
+{
+    const int32_t n = c.n;
+    __m128i C[kNarrowMaxSamples + 1][2];
+    __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
+    C[0][0] = c0;
+    C[0][1] = c1;
+    for (int32_t i = 0; i < n; ++i) {
+        const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + i));
+        const __m128i e16 = k.e[i], pair = k.pair[i];
+        c0 = _mm_add_epi32(c0, _mm_madd_epi16(_mm_unpacklo_epi16(x16, e16), pair));
+        c1 = _mm_add_epi32(c1, _mm_madd_epi16(_mm_unpackhi_epi16(x16, e16), pair));
+        C[i + 1][0] = c0;
+        C[i + 1][1] = c1;
+    }
+    // Start from the whole pulse: C[n] - C[0] with W = n - 1 counting or not
+    // gives the same least value.
+    __m128i best0 = c0, best1 = c1;
+    const __m128i top = _mm_set1_epi32(INT32_MAX);
+    __m128i minC0 = top, minC1 = top;
+    int32_t covered = n;
+    for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
+        const int32_t from = static_cast<int32_t>(c.firstW[V]);
+        while (covered > from) {
+            --covered;
+            const __m128i cw0 = C[covered + 1][0], cw1 = C[covered + 1][1];
+            minC0 = select(_mm_cmpgt_epi32(cw0, minC0), minC0, cw0);
+            minC1 = select(_mm_cmpgt_epi32(cw1, minC1), minC1, cw1);
+        }
+        const __m128i cost0 = _mm_sub_epi32(minC0, C[V][0]), cost1 = _mm_sub_epi32(minC1, C[V][1]);
+        best0 = select(_mm_cmpgt_epi32(cost0, best0), best0, cost0);
+        best1 = select(_mm_cmpgt_epi32(cost1, best1), best1, cost1);
+    }
+    outCost[0] = best0;
+    outCost[1] = best1;
+}
+
 // Four 32-bit costs widened to 64 bits and stored.
 inline void storeWide(CriterionCost *to, __m128i v)
 {
@@ -349,6 +388,53 @@ void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const in
         }
     }
 }
+
+void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
+                            int32_t to, CriterionCost *cost, CriterionCost *scratch)
+{
+    if (from > to)
+        return;
+    const int32_t n = list[0].n;
+    int16_t tail[kLanes + kNarrowMaxSamples];
+    LaneCoefficients coef;
+    alignas(16) int32_t laneCost[kLanes];
+    for (int32_t m = 0; m < count; ++m) {
+        const EtalonCriterion &c = list[m];
+        if (!c.narrow) {
+            for (int32_t k = from; k <= to; ++k) {
+                const CriterionCost p = bestKeptPart(c, x + k, scratch).cost;
+                if (m == 0 || p < cost[k])
+                    cost[k] = p;
+            }
+            continue;
+        }
+        prepareLaneCoefficients(c, &coef);
+        for (int32_t k0 = from; k0 <= to; k0 += kLanes) {
+            const int32_t lanes = to - k0 + 1 < kLanes ? to - k0 + 1 : kLanes;
+            const int16_t *xs = x + k0;
+            if (lanes < kLanes) {
+                const int32_t have = lanes + n - 1;
+                std::memcpy(tail, xs, static_cast<std::size_t>(have) * sizeof(int16_t));
+                std::memset(tail + have, 0, static_cast<std::size_t>(kLanes + n - 1 - have) * sizeof(int16_t));
+                xs = tail;
+            }
+            __m128i vc[2];
+            laneCostKernel(c, coef, xs, vc);
+            if (m == 0 && lanes == kLanes) {
+                storeWide(cost + k0, vc[0]);
+                storeWide(cost + k0 + 4, vc[1]);
+                continue;
+            }
+            _mm_store_si128(reinterpret_cast<__m128i *>(laneCost), vc[0]);
+            _mm_store_si128(reinterpret_cast<__m128i *>(laneCost + 4), vc[1]);
+            for (int32_t b = 0; b < lanes; ++b) {
+                const int32_t k = k0 + b;
+                if (m == 0 || laneCost[b] < cost[k])
+                    cost[k] = laneCost[b];
+            }
+        }
+    }
+}
 #else
 void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
                             int32_t to, CriterionCost *cost, int32_t *etalon, int32_t *first, int32_t *last,
@@ -396,5 +482,12 @@ void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const in
             }
         }
     }
+}
+
+void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
+                            int32_t to, CriterionCost *cost, CriterionCost *scratch)
+{
+    for (int32_t k = from; k <= to; ++k)
+        cost[k] = bestKeptPartOverList(list, count, x + k, scratch).cost;
 }
 #endif

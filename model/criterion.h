@@ -81,3 +81,9 @@ KeptPart bestKeptPartOverList(const EtalonCriterion *list, int32_t count, const 
 void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
                             int32_t to, CriterionCost *cost, int32_t *etalon, int32_t *first, int32_t *last,
                             CriterionCost *scratch);
+
+// The costs alone of bestKeptPartsOverRange: cost[k] for k = from..to, the
+// same values. Cheaper where the kept windows are wanted at a few starts
+// only (bestKeptPartOverList gives them there).
+void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
+                            int32_t to, CriterionCost *cost, CriterionCost *scratch);

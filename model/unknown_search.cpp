@@ -359,11 +359,9 @@ void resetPositionTables(PositionTables *t, int32_t N, int32_t n)
 {
     std::fill(t->cost, t->cost + N, kTableStart);
     std::fill(t->total, t->total + N, kTableStart);
-    std::fill(t->first, t->first + N, 0);
-    std::fill(t->last, t->last + N, n - 1);
     std::fill(t->pred, t->pred + N, static_cast<int32_t>(kTableStart));
-    if (t->etalon)
-        std::fill(t->etalon, t->etalon + N, 0);
+    // The kept windows are made for the pulses of the chain found only.
+    (void)n;
 }
 
 // Steps 1 and 2: fragment costs over omega_minus + omega_tilda, then the three
@@ -375,8 +373,7 @@ void runPasses(const UnknownCountSets &sets, const EtalonCriterion *list, int32_
     if (count > 0) {
         const int32_t ranges = unionRanges(sets.minus, sets.tilda, rangeFrom, rangeTo);
         for (int32_t r = 0; r < ranges; ++r)
-            bestKeptPartsOverRange(list, count, x, rangeFrom[r], rangeTo[r], t->cost, t->etalon, t->first,
-                                   t->last, scratch);
+            bestKeptCostsOverRange(list, count, x, rangeFrom[r], rangeTo[r], t->cost, scratch);
     }
     const IntervalList *firstOnly = sets.firstOnly;
     for (int i = 0; i < firstOnly->wIntervals; ++i)
@@ -476,11 +473,15 @@ int32_t seekPulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etalons, 
     if (end >= 0 && endTotal < kFoundLimit) {
         distance = toDistance(endTotal);
         pulses = traceChain(t.pred, N, end, capacity, t.chainStart);
+        // The kept windows (and etalons) of the chain's pulses only.
         for (int32_t j = 0; j < pulses; ++j) {
-            const int32_t l = t.chainStart[j];
-            t.chainEtalon[j] = t.etalon[l];
-            t.chainFirst[j] = t.first[l];
-            t.chainLast[j] = t.last[l];
+            const KeptPart whole = {0, 0, 0, n - 1};
+            const KeptPart p = count > 0 ? bestKeptPartOverList(criteria, count,
+                                                                series->lpNoisyData + t.chainStart[j], scratch)
+                                         : whole;
+            t.chainEtalon[j] = p.etalon;
+            t.chainFirst[j] = p.first;
+            t.chainLast[j] = p.last;
         }
     }
     writeDetected(series, pulses, t.chainStart, t.chainEtalon, t.chainFirst, t.chainLast);
@@ -569,10 +570,10 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
         if (offerEnd >= 0)
             pulses = traceChain(t.pred, N, offerEnd, capacity, t.chainStart);
         for (int32_t j = 0; j < pulses; ++j) {
-            const int32_t l = t.chainStart[j];
+            const KeptPart p = bestKeptPart(*criterion, series->lpNoisyData + t.chainStart[j], scratch);
             t.chainEtalon[j] = number;
-            t.chainFirst[j] = t.first[l];
-            t.chainLast[j] = t.last[l];
+            t.chainFirst[j] = p.first;
+            t.chainLast[j] = p.last;
         }
         if (chains) {
             offerToChainsHeader(chains, toDistance(offerTotal), pulses, t.chainEtalon, t.chainStart,
