@@ -174,6 +174,33 @@ TEST(RecognizeUnknown, OffersWhatSeekRejects)
     }
 }
 
+TEST(UnknownSearches, EndTotalOfExactlySevenNinesIsNoChain)
+{
+    // One start, one pulse: the etalon {4649} at x = 1249 costs 4649 * 2151 = 9999999.
+    const HandEtalons etalons(std::vector<std::vector<int16_t>>{{4649}});
+    const uint16_t list[] = {1};
+
+    HandSeries seek({1249}, 1, 1, 1);
+    ChainsHolder chains(10, 1);
+    ASSERT_EQ(seekPulsesOfUnknownQuantity(nullptr, etalons.data(), 1, list, 1, 1, 100, chains.h, &seek.s), 1);
+    EXPECT_EQ(seek.s.wDetectedPulses, 0);
+    EXPECT_EQ(seek.s.lpDetectedPositions[0], 0x7777);
+    ASSERT_EQ(chains.h->wPretenders, 1);
+    EXPECT_EQ(chains.h->distance[0], 9999999);
+    EXPECT_EQ(chains.h->pulsesQuantity[0], 0);
+    EXPECT_EQ(chains.h->wSeekingPulsesQuantity, 0);
+
+    // Recognition offers the chain but never returns its candidate.
+    HandSeries rec({1249}, 1, 1, 1);
+    ChainsHolder offered(10, 1);
+    EXPECT_EQ(recognizePulsesOfUnknownQuantity(nullptr, etalons.data(), 1, list, 1, 1, 100, offered.h, &rec.s),
+              65535);
+    ASSERT_EQ(offered.h->wPretenders, 1);
+    EXPECT_EQ(offered.h->distance[0], 9999999);
+    EXPECT_EQ(row(offered.h, offered.h->positionsList, 0), std::vector<int16_t>{0});
+    EXPECT_EQ(pulses(rec.s, rec.s.lpDetectedPositions), std::vector<int16_t>{0});
+}
+
 TEST(RecognizeUnknown, EarlierCandidateWinsTies)
 {
     // Etalons 1 and 2 share their samples; etalon 3 fits worse.
