@@ -29,6 +29,12 @@ inline __m128i select(__m128i keepOld, __m128i oldValue, __m128i newValue)
 struct LaneCoefficients {
     __m128i e[kNarrowMaxSamples];
     __m128i pair[kNarrowMaxSamples];
+    // The cost routine reads C[j] only for j < countingFirsts and for
+    // j > firstW[0]: samples runFirst..runLast go two at a time, with the
+    // pairs (-2 e[i], -2 e[i + 1]) and their energy added once.
+    __m128i pair2[kNarrowMaxSamples];
+    __m128i runEnergy;
+    int32_t runFirst, runLast, runPairsEnd;
 };
 
 void prepareLaneCoefficients(const EtalonCriterion &c, LaneCoefficients *k)
@@ -40,6 +46,21 @@ void prepareLaneCoefficients(const EtalonCriterion &c, LaneCoefficients *k)
                               static_cast<uint16_t>(static_cast<int16_t>(-2 * ei));
         k->pair[i] = _mm_set1_epi32(static_cast<int32_t>(pair));
     }
+    const int32_t n = c.n;
+    k->runFirst = c.countingFirsts > 0 ? c.countingFirsts - 1 : 0;
+    k->runLast = c.countingFirsts > 0 ? static_cast<int32_t>(c.firstW[0]) : n - 1;
+    const int32_t runLength = k->runLast - k->runFirst + 1;
+    const int32_t pairs = runLength > 0 ? runLength / 2 : 0;
+    k->runPairsEnd = k->runFirst + 2 * pairs;
+    int32_t energy = 0;
+    for (int32_t i = k->runFirst; i < k->runPairsEnd; i += 2) {
+        const int32_t a = c.samples[i], b = c.samples[i + 1];
+        const uint32_t pair = (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(-2 * b))) << 16) |
+                              static_cast<uint16_t>(static_cast<int16_t>(-2 * a));
+        k->pair2[i] = _mm_set1_epi32(static_cast<int32_t>(pair));
+        energy += a * a + b * b;
+    }
+    k->runEnergy = _mm_set1_epi32(energy);
 }
 
 void laneKernel(const EtalonCriterion &c, const LaneCoefficients &k, const int16_t *xs, __m128i *outCost,
@@ -107,11 +128,31 @@ void laneCostKernel(const EtalonCriterion &c, const LaneCoefficients &k, const i
     __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
     C[0][0] = c0;
     C[0][1] = c1;
-    for (int32_t i = 0; i < n; ++i) {
+    auto single = [&](int32_t i) {
         const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + i));
         const __m128i e16 = k.e[i], pair = k.pair[i];
         c0 = _mm_add_epi32(c0, _mm_madd_epi16(_mm_unpacklo_epi16(x16, e16), pair));
         c1 = _mm_add_epi32(c1, _mm_madd_epi16(_mm_unpackhi_epi16(x16, e16), pair));
+    };
+    for (int32_t i = 0; i < k.runFirst; ++i) {
+        single(i);
+        C[i + 1][0] = c0;
+        C[i + 1][1] = c1;
+    }
+    // 32-bit sums wrap, so the order of the terms does not change C[runLast + 1].
+    for (int32_t i = k.runFirst; i < k.runPairsEnd; i += 2) {
+        const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + i));
+        const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + i + 1));
+        const __m128i pair = k.pair2[i];
+        c0 = _mm_add_epi32(c0, _mm_madd_epi16(_mm_unpacklo_epi16(xa, xb), pair));
+        c1 = _mm_add_epi32(c1, _mm_madd_epi16(_mm_unpackhi_epi16(xa, xb), pair));
+    }
+    c0 = _mm_add_epi32(c0, k.runEnergy);
+    c1 = _mm_add_epi32(c1, k.runEnergy);
+    C[k.runPairsEnd][0] = c0;
+    C[k.runPairsEnd][1] = c1;
+    for (int32_t i = k.runPairsEnd; i < n; ++i) {
+        single(i);
         C[i + 1][0] = c0;
         C[i + 1][1] = c1;
     }
