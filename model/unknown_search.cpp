@@ -557,15 +557,15 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
         std::fill(t.total, t.total + N, kTableStart);
         runPasses(sets, criterion, 1, series->lpNoisyData, Tmin, Tmax, scratch, rangeFrom, rangeTo, &t);
 
-        int64_t endTotal;
-        const int32_t end = firstLeast(sets.plus, t.total, kTableStart, &endTotal);
-        if (end >= 0 && endTotal < bestTotal) {
-            bestTotal = endTotal;
-            result = number;
-        }
         // The hypothesis offered: any end below nine nines yields a chain.
+        // The first least end below the table's start value is the same
+        // position, when the least is below it.
         int64_t offerTotal;
         const int32_t offerEnd = firstLeast(sets.plus, t.total, kOfferLimit, &offerTotal);
+        if (offerEnd >= 0 && offerTotal < kTableStart && offerTotal < bestTotal) {
+            bestTotal = offerTotal;
+            result = number;
+        }
         int32_t pulses = 0;
         if (offerEnd >= 0)
             pulses = traceChain(t.pred, N, offerEnd, capacity, t.chainStart);
