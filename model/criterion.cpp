@@ -119,63 +119,73 @@ void laneKernel(const EtalonCriterion &c, const LaneCoefficients &k, const int16
     outLast[1] = select(w1, fragW1, last);
 }
 
-// The cost alone of laneKernel: the least over the whole pulse and every
-// counting fragment.
+// The cost alone of laneKernel, at 4 * G successive starts (G groups of
+// four lanes; xs holds 4 * G + n - 1 samples): the least over the whole
+// pulse and every counting fragment.
+template <int G>
 void laneCostKernel(const EtalonCriterion &c, const LaneCoefficients &k, const int16_t *xs, __m128i *outCost)
 {
     const int32_t n = c.n;
-    __m128i C[kNarrowMaxSamples + 1][2];
-    __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
-    C[0][0] = c0;
-    C[0][1] = c1;
+    __m128i C[kNarrowMaxSamples + 1][G];
+    __m128i acc[G];
+    for (int g = 0; g < G; ++g)
+        C[0][g] = acc[g] = _mm_setzero_si128();
     auto single = [&](int32_t i) {
-        const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + i));
         const __m128i e16 = k.e[i], pair = k.pair[i];
-        c0 = _mm_add_epi32(c0, _mm_madd_epi16(_mm_unpacklo_epi16(x16, e16), pair));
-        c1 = _mm_add_epi32(c1, _mm_madd_epi16(_mm_unpackhi_epi16(x16, e16), pair));
+        for (int h = 0; h < G / 2; ++h) {
+            const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + i));
+            acc[2 * h] = _mm_add_epi32(acc[2 * h], _mm_madd_epi16(_mm_unpacklo_epi16(x16, e16), pair));
+            acc[2 * h + 1] = _mm_add_epi32(acc[2 * h + 1], _mm_madd_epi16(_mm_unpackhi_epi16(x16, e16), pair));
+        }
     };
     for (int32_t i = 0; i < k.runFirst; ++i) {
         single(i);
-        C[i + 1][0] = c0;
-        C[i + 1][1] = c1;
+        for (int g = 0; g < G; ++g)
+            C[i + 1][g] = acc[g];
     }
     // 32-bit sums wrap, so the order of the terms does not change C[runLast + 1].
     for (int32_t i = k.runFirst; i < k.runPairsEnd; i += 2) {
-        const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + i));
-        const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + i + 1));
         const __m128i pair = k.pair2[i];
-        c0 = _mm_add_epi32(c0, _mm_madd_epi16(_mm_unpacklo_epi16(xa, xb), pair));
-        c1 = _mm_add_epi32(c1, _mm_madd_epi16(_mm_unpackhi_epi16(xa, xb), pair));
+        for (int h = 0; h < G / 2; ++h) {
+            const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + i));
+            const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + i + 1));
+            acc[2 * h] = _mm_add_epi32(acc[2 * h], _mm_madd_epi16(_mm_unpacklo_epi16(xa, xb), pair));
+            acc[2 * h + 1] = _mm_add_epi32(acc[2 * h + 1], _mm_madd_epi16(_mm_unpackhi_epi16(xa, xb), pair));
+        }
     }
-    c0 = _mm_add_epi32(c0, k.runEnergy);
-    c1 = _mm_add_epi32(c1, k.runEnergy);
-    C[k.runPairsEnd][0] = c0;
-    C[k.runPairsEnd][1] = c1;
+    for (int g = 0; g < G; ++g) {
+        acc[g] = _mm_add_epi32(acc[g], k.runEnergy);
+        C[k.runPairsEnd][g] = acc[g];
+    }
     for (int32_t i = k.runPairsEnd; i < n; ++i) {
         single(i);
-        C[i + 1][0] = c0;
-        C[i + 1][1] = c1;
+        for (int g = 0; g < G; ++g)
+            C[i + 1][g] = acc[g];
     }
     // Start from the whole pulse: C[n] - C[0] with W = n - 1 counting or not
     // gives the same least value.
-    __m128i best0 = c0, best1 = c1;
-    const __m128i top = _mm_set1_epi32(INT32_MAX);
-    __m128i minC0 = top, minC1 = top;
+    __m128i best[G], minC[G];
+    for (int g = 0; g < G; ++g) {
+        best[g] = acc[g];
+        minC[g] = _mm_set1_epi32(INT32_MAX);
+    }
     int32_t covered = n;
     for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
         const int32_t from = static_cast<int32_t>(c.firstW[V]);
         while (covered > from) {
             --covered;
-            const __m128i cw0 = C[covered + 1][0], cw1 = C[covered + 1][1];
-            minC0 = select(_mm_cmpgt_epi32(cw0, minC0), minC0, cw0);
-            minC1 = select(_mm_cmpgt_epi32(cw1, minC1), minC1, cw1);
+            for (int g = 0; g < G; ++g) {
+                const __m128i cw = C[covered + 1][g];
+                minC[g] = select(_mm_cmpgt_epi32(cw, minC[g]), minC[g], cw);
+            }
         }
-        const __m128i cost0 = _mm_sub_epi32(minC0, C[V][0]), cost1 = _mm_sub_epi32(minC1, C[V][1]);
-        best0 = select(_mm_cmpgt_epi32(cost0, best0), best0, cost0);
-        best1 = select(_mm_cmpgt_epi32(cost1, best1), best1, cost1);
+        for (int g = 0; g < G; ++g) {
+            const __m128i cost = _mm_sub_epi32(minC[g], C[V][g]);
+            best[g] = select(_mm_cmpgt_epi32(cost, best[g]), best[g], cost);
+        }
     }
-    outCost[0] = best0;
-    outCost[1] = best1;
+    for (int g = 0; g < G; ++g)
+        outCost[g] = best[g];
 }
 
 // Four 32-bit costs widened to 64 bits and stored.
@@ -435,10 +445,11 @@ void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const in
 {
     if (from > to)
         return;
+    enum { kWide = 16 };  // starts per kernel call
     const int32_t n = list[0].n;
-    int16_t tail[kLanes + kNarrowMaxSamples];
+    int16_t tail[kWide + kNarrowMaxSamples];
     LaneCoefficients coef;
-    alignas(16) int32_t laneCost[kLanes];
+    alignas(16) int32_t laneCost[kWide];
     for (int32_t m = 0; m < count; ++m) {
         const EtalonCriterion &c = list[m];
         if (!c.narrow) {
@@ -450,24 +461,29 @@ void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const in
             continue;
         }
         prepareLaneCoefficients(c, &coef);
-        for (int32_t k0 = from; k0 <= to; k0 += kLanes) {
-            const int32_t lanes = to - k0 + 1 < kLanes ? to - k0 + 1 : kLanes;
+        for (int32_t k0 = from; k0 <= to; k0 += kWide) {
+            const int32_t lanes = to - k0 + 1 < kWide ? to - k0 + 1 : kWide;
             const int16_t *xs = x + k0;
-            if (lanes < kLanes) {
+            __m128i vc[4];
+            if (lanes == kWide) {
+                laneCostKernel<4>(c, coef, xs, vc);
+                if (m == 0) {
+                    for (int g = 0; g < 4; ++g)
+                        storeWide(cost + k0 + 4 * g, vc[g]);
+                    continue;
+                }
+            } else {
+                // The samples under these starts, zeros past the last one.
                 const int32_t have = lanes + n - 1;
                 std::memcpy(tail, xs, static_cast<std::size_t>(have) * sizeof(int16_t));
-                std::memset(tail + have, 0, static_cast<std::size_t>(kLanes + n - 1 - have) * sizeof(int16_t));
-                xs = tail;
+                std::memset(tail + have, 0, static_cast<std::size_t>(kWide + n - 1 - have) * sizeof(int16_t));
+                if (lanes <= kLanes)
+                    laneCostKernel<2>(c, coef, tail, vc);
+                else
+                    laneCostKernel<4>(c, coef, tail, vc);
             }
-            __m128i vc[2];
-            laneCostKernel(c, coef, xs, vc);
-            if (m == 0 && lanes == kLanes) {
-                storeWide(cost + k0, vc[0]);
-                storeWide(cost + k0 + 4, vc[1]);
-                continue;
-            }
-            _mm_store_si128(reinterpret_cast<__m128i *>(laneCost), vc[0]);
-            _mm_store_si128(reinterpret_cast<__m128i *>(laneCost + 4), vc[1]);
+            for (int g = 0; g < 4 && 4 * g < lanes; ++g)
+                _mm_store_si128(reinterpret_cast<__m128i *>(laneCost + 4 * g), vc[g]);
             for (int32_t b = 0; b < lanes; ++b) {
                 const int32_t k = k0 + b;
                 if (m == 0 || laneCost[b] < cost[k])
