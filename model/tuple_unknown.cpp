@@ -232,16 +232,34 @@ void keepParts(const Run &run, const UnknownCountSets &sets)
     for (int32_t i = 0; i < run.layers; ++i) {
         const Layer &ly = run.layer[i];
         for (int32_t r = 0; r < ranges; ++r)
-            bestKeptPartsOverRange(&run.criteria[i], 1, run.x, run.rangeFrom[r], run.rangeTo[r], ly.cost, ly.etalon,
-                                   ly.first, ly.last, run.scratch);
+            bestKeptCostsOverRange(&run.criteria[i], 1, run.x, run.rangeFrom[r], run.rangeTo[r], ly.cost,
+                                   run.scratch);
     }
     if (run.layers > 0) {
         const Layer &l0 = run.layer[0];
         const IntervalList *firstOnly = sets.firstOnly;
         for (int k = 0; k < firstOnly->wIntervals; ++k)
-            bestKeptPartsOverRange(&run.criteria[0], 1, run.x, firstOnly->lpBegins[k], firstOnly->lpEnds[k], l0.cost,
-                                   l0.etalon, l0.first, l0.last, run.scratch);
+            bestKeptCostsOverRange(&run.criteria[0], 1, run.x, firstOnly->lpBegins[k], firstOnly->lpEnds[k], l0.cost,
+                                   run.scratch);
     }
+}
+
+bool holds(const IntervalList *set, int32_t p)
+{
+    for (int k = 0; k < set->wIntervals; ++k)
+        if (set->lpBegins[k] <= p && p <= set->lpEnds[k])
+            return true;
+    return false;
+}
+
+// The kept part of layer i's etalon at p, made for the pulses of the chain
+// found: where keepParts weighed it, else the start values of the layer.
+KeptPart keptPartAt(const Run &run, const UnknownCountSets &sets, int32_t i, int32_t p)
+{
+    if (holds(sets.both, p) || holds(sets.laterOnly, p) || (i == 0 && holds(sets.firstOnly, p)))
+        return bestKeptPart(run.criteria[i], run.x + p, run.scratch);
+    const KeptPart start = {0, 0, 0, run.n - 1};
+    return start;
 }
 
 // The second (start 0) or third (start G) pass over set. Predecessors m in
@@ -433,9 +451,10 @@ RunResult layeredSearch(OwnerWnd owner, const Run &run, const UnknownCountSets &
             const Layer &ly = run.layer[i];
             if (idx < r.pulses) {
                 chain.start[idx] = p;
-                chain.etalon[idx] = ly.etalon[p];
-                chain.first[idx] = ly.first[p];
-                chain.last[idx] = ly.last[p];
+                const KeptPart kept = keptPartAt(run, sets, i, p);
+                chain.etalon[idx] = kept.etalon;
+                chain.first[idx] = kept.first;
+                chain.last[idx] = kept.last;
             }
             p = ly.pred[p];
             i = i == 0 ? L - 1 : i - 1;
