@@ -144,6 +144,36 @@ TEST(TuplesDetection, NoEnd)
     }
 }
 
+TEST(TuplesDetection, EndTotalOfExactlyTheStartValueIsNoEnd)
+{
+    // One start, one pulse: the etalon {10001} at x = 1 costs 10001 * 9999 = 99999999.
+    const HandEtalons etalons(std::vector<std::vector<int16_t>>{{10001}});
+    const int32_t tuple[] = {1};
+    HandSeries hs({1}, 1, 1, 1);
+    ChainsHolder chains(10, 1);
+    ASSERT_EQ(TuplesDetection(nullptr, etalons.data(), 1, tuple, 1, 1, 1, 100, chains.h, &hs.s), 1);
+    EXPECT_EQ(hs.s.wDetectedPulses, 0);
+    EXPECT_EQ(hs.s.wDetectedTuples, 0);
+    EXPECT_EQ(hs.s.lpDetectedPositions[0], 0x7777);
+    ASSERT_EQ(chains.h->wPretenders, 1);
+    EXPECT_EQ(chains.h->distance[0], 99999999);
+    EXPECT_EQ(chains.h->pulsesQuantity[0], 0);
+
+    // Recognition starts from nine nines: the same chain is found there.
+    const int32_t *tuples[] = {tuple};
+    const int32_t lengths[] = {1};
+    HandSeries rec({1}, 1, 1, 1);
+    ChainsHolder offered(10, 1);
+    EXPECT_EQ(recognizeTuplesOfUnknownQuantity(nullptr, etalons.data(), lengths, tuples, 1, 1, 1, 1, 100, offered.h,
+                                               &rec.s),
+              1);
+    EXPECT_EQ(take(rec.s.lpDetectedPositions, rec.s.wDetectedPulses), std::vector<int16_t>{0});
+    EXPECT_EQ(rec.s.wDetectedTuples, 1);
+    ASSERT_EQ(offered.h->wPretenders, 1);
+    EXPECT_EQ(offered.h->distance[0], 99999999);
+    EXPECT_EQ(offered.h->pulsesQuantity[0], 1);
+}
+
 TEST(TuplesRecognition, CandidatesTiesAndNoCandidates)
 {
     HandSeries hs(kAlternating, 2, 2, 3);
