@@ -196,7 +196,13 @@ int onCreate(HWND window, LPARAM /*creationData*/)
         *b.handle = LoadBitmapA(hInst, MAKEINTRESOURCEA(b.id));
         if (*b.handle == nullptr) {
             showMessage(window, b.missing, "Fatal Error", MSG_OK);
-            return 0;  // the window's destruction releases what was loaded
+            // Released here: not every system sends WM_DESTROY when
+            // WM_CREATE fails (Wine sends only WM_NCDESTROY).
+            for (const ButtonBitmap &loaded : bitmaps) {
+                if (*loaded.handle != nullptr) DeleteObject(*loaded.handle);
+                *loaded.handle = nullptr;
+            }
+            return 0;
         }
     }
 

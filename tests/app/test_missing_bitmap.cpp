@@ -62,8 +62,11 @@ TEST(MissingBitmap, EachMissingButtonNamesItselfAndCreationFails)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(loaded[i], i < k) << "bitmap " << i + 1 << " of the loading order";
 
-        // No window is left and nothing of the run was made.
+        // No window is left, the bitmaps loaded before the failure are
+        // released, and nothing of the run was made.
         EXPECT_TRUE(threadWindows("KelvaranMainFrame").empty());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(*handles[i], nullptr) << "bitmap " << i + 1 << " still held";
         EXPECT_EQ(lpCutOffSeriesHeader, nullptr);
         EXPECT_EQ(lpChainsHeader, nullptr);
         EXPECT_EQ(lpSequence, nullptr);
