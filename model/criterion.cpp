@@ -169,19 +169,23 @@ void laneCostKernel(const EtalonCriterion &c, const LaneCoefficients &k, const i
         best[g] = acc[g];
         minC[g] = _mm_set1_epi32(INT32_MAX);
     }
-    int32_t covered = n;
-    for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
-        const int32_t from = static_cast<int32_t>(c.firstW[V]);
-        while (covered > from) {
-            --covered;
+    if (c.countingFirsts > 0) {
+        // Two loops of fixed length instead of one inside the other: M[W] =
+        // least C[W' + 1] over W' >= W, then V by V.
+        __m128i M[kNarrowMaxSamples][G];
+        const int32_t lowest = static_cast<int32_t>(c.firstW[0]);
+        for (int32_t W = n - 1; W >= lowest; --W)
             for (int g = 0; g < G; ++g) {
-                const __m128i cw = C[covered + 1][g];
+                const __m128i cw = C[W + 1][g];
                 minC[g] = select(_mm_cmpgt_epi32(cw, minC[g]), minC[g], cw);
+                M[W][g] = minC[g];
             }
-        }
-        for (int g = 0; g < G; ++g) {
-            const __m128i cost = _mm_sub_epi32(minC[g], C[V][g]);
-            best[g] = select(_mm_cmpgt_epi32(cost, best[g]), best[g], cost);
+        for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
+            const int32_t from = static_cast<int32_t>(c.firstW[V]);
+            for (int g = 0; g < G; ++g) {
+                const __m128i cost = _mm_sub_epi32(M[from][g], C[V][g]);
+                best[g] = select(_mm_cmpgt_epi32(cost, best[g]), best[g], cost);
+            }
         }
     }
     for (int g = 0; g < G; ++g)
