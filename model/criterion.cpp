@@ -488,10 +488,15 @@ void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const in
             }
             for (int g = 0; g < 4 && 4 * g < lanes; ++g)
                 _mm_store_si128(reinterpret_cast<__m128i *>(laneCost + 4 * g), vc[g]);
+            if (m == 0) {
+                for (int32_t b = 0; b < lanes; ++b)
+                    cost[k0 + b] = laneCost[b];
+                continue;
+            }
+            // The lesser cost, without branches: which etalon wins is not predictable.
             for (int32_t b = 0; b < lanes; ++b) {
-                const int32_t k = k0 + b;
-                if (m == 0 || laneCost[b] < cost[k])
-                    cost[k] = laneCost[b];
+                const CriterionCost v = laneCost[b], old = cost[k0 + b];
+                cost[k0 + b] = v < old ? v : old;
             }
         }
     }
