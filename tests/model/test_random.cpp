@@ -102,6 +102,28 @@ TEST(GaussGenerator, ZeroDeviationYieldsMeanAndStillDrawsTwelve)
     }
 }
 
+TEST(GaussGenerator, EqualsTwelveUniformDrawsFromEveryState)
+{
+    // The value and the state after it, against the literal sum of twelve
+    // draws, from every 16-bit state and for deviations in normal use.
+    for (int32_t sd : {1, 20, 64, 140, 10922}) {
+        for (uint32_t start = 0; start < 65536; ++start) {
+            uint16_t literal = static_cast<uint16_t>(start);
+            int32_t sum = 0;
+            for (int i = 0; i < 12; ++i)
+                sum += getRandomUniform(&literal);
+            const int32_t expected = ((sum - 196608) * sd >> 15) + 5;
+            uint16_t state = static_cast<uint16_t>(start);
+            const int32_t g = getRandomGauss(&state, 5, sd);
+            if (g != expected || state != literal) {
+                ADD_FAILURE() << "start " << start << " sd " << sd << ": " << g << " instead of " << expected
+                              << ", state " << state << " instead of " << literal;
+                return;
+            }
+        }
+    }
+}
+
 TEST(GaussGenerator, FloorsNegativeProducts)
 {
     // Sum of the twelve draws from 123 is below 196608; with sd 1 the scaled
