@@ -192,6 +192,36 @@ void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_
     }
 }
 
+template <bool Left>
+inline void chainRun(int32_t bFirst, int32_t bLast, int32_t shift, int32_t nearest, int64_t start,
+                     int64_t base, const int64_t *cost, int64_t *total, int32_t *pred,
+                     const int64_t *suffix, const int32_t *suffixAt, int64_t &runMinRef, int32_t &runAtRef)
+{
+    int64_t runMin = runMinRef;
+    int32_t runAt = runAtRef;
+    for (int32_t b = bFirst; b <= bLast; ++b) {
+        const int64_t tb = total[b];
+        const bool take = tb < runMin;
+        runMin = take ? tb : runMin;
+        runAt = take ? b : runAt;
+        int64_t least = runMin;
+        int32_t at = runAt;
+        if (Left) {
+            const int32_t a = b - shift;
+            const int64_t sa = suffix[a];
+            const bool left = sa <= runMin;
+            least = left ? sa : runMin;
+            at = left ? suffixAt[a] : runAt;
+        }
+        const bool taken = least < start;
+        const int32_t lb = b + nearest;
+        total[lb] = (taken ? least : base) + cost[lb];
+        pred[lb] = taken ? at : -2;
+    }
+    runMinRef = runMin;
+    runAtRef = runAt;
+}
+
 void chainPass(const IntervalList *set, int32_t Tmin, int32_t Tmax, int64_t start, int64_t base,
                const int64_t *cost, int64_t *total, int32_t *pred, WindowMinima *window)
 {
@@ -240,22 +270,28 @@ void chainPass(const IntervalList *set, int32_t Tmin, int32_t Tmax, int64_t star
                 int64_t runMin = prefix;
                 int32_t runAt = prefixAt;
                 const int32_t shift = Tmax - nearest;  // a = b - shift
-                for (int32_t b = bFirst; b <= bLast; ++b) {
-                    const int64_t tb = total[b];
-                    const bool take = tb < runMin;
-                    runMin = take ? tb : runMin;
-                    runAt = take ? b : runAt;
-                    const int32_t a = b - shift;
-                    const bool useLeft = a > 0 && a != blockStart;
-                    const int32_t ai = useLeft ? a : 0;
-                    const int64_t sa = suffix[ai];
-                    const bool left = useLeft && sa <= runMin;
-                    const int64_t least = left ? sa : runMin;
-                    const int32_t at = left ? suffixAt[ai] : runAt;
-                    const bool taken = least < start;
-                    const int32_t lb = b + nearest;
-                    total[lb] = (taken ? least : base) + cost[lb];
-                    pred[lb] = taken ? at : -2;
+                // a's suffix minima count for a > 0 and a != blockStart:
+                // the runs without them are split off.
+                const int32_t leftFrom = std::max(bFirst, shift + 1);
+                const int32_t noLeftTo = std::min(bLast, shift);
+                if (bFirst <= noLeftTo)
+                    chainRun<false>(bFirst, noLeftTo, shift, nearest, start, base, cost, total, pred,
+                                    suffix, suffixAt, runMin, runAt);
+                if (leftFrom <= bLast) {
+                    const int32_t edge = blockStart + shift;  // b where a == blockStart
+                    if (edge < leftFrom || edge > bLast) {
+                        chainRun<true>(leftFrom, bLast, shift, nearest, start, base, cost, total, pred,
+                                       suffix, suffixAt, runMin, runAt);
+                    } else {
+                        if (leftFrom <= edge - 1)
+                            chainRun<true>(leftFrom, edge - 1, shift, nearest, start, base, cost, total, pred,
+                                           suffix, suffixAt, runMin, runAt);
+                        chainRun<false>(edge, edge, shift, nearest, start, base, cost, total, pred,
+                                        suffix, suffixAt, runMin, runAt);
+                        if (edge + 1 <= bLast)
+                            chainRun<true>(edge + 1, bLast, shift, nearest, start, base, cost, total, pred,
+                                           suffix, suffixAt, runMin, runAt);
+                    }
                 }
                 prefix = runMin;
                 prefixAt = runAt;
