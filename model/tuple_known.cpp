@@ -53,6 +53,69 @@ int32_t longest(const int32_t *lengths, int32_t count)
     return a;
 }
 
+// The best run of a tuple search so far.
+struct BestRun {
+    CriterionCost distance = 9999999;
+    int candidate = 0;   // 1-based candidate tuple (recognition)
+    int32_t count = 0;   // its pulses; 0 while no run has a chain
+    int32_t tuples = 0;  // its detected tuples
+};
+
+// Every phase of one tuple over the windows set in w->run for K pulses:
+// each chain is offered, and the series gets the first of least distance.
+void seekPhases(Work *w, int32_t a, uint16_t proceeding, int32_t K, uint16_t Tmin, uint16_t Tmax,
+                SeriesHeader *series, ChainsHeader *chains, BestRun *best)
+{
+    const int32_t phases = phasesToTry(proceeding, a);
+    for (int32_t phase = 0; phase < phases; ++phase) {
+        CriterionCost D = 0;
+        if (!runChain(&w->run, w->memos, a, phase, series->lpNoisyData, w->scratch, Tmin, Tmax, kTupleSentinels,
+                      &D))
+            continue;
+        offerToChainsHeader(chains, headerDistance(D), K, w->run.etalon, w->run.start, w->run.first, w->run.last);
+        if (D < best->distance) {
+            best->distance = D;
+            best->count = K;
+            writeDetected(series, K, w->run.start, w->run.etalon, w->run.first, w->run.last);
+            best->tuples = tupleBounds(a, phase, K, w->tupleFirst, w->tupleLast);
+            writeTuples(series, best->tuples, w->tupleFirst, w->tupleLast);
+        }
+    }
+}
+
+// Every phase of every candidate tuple over the windows set in w->run for K
+// pulses: each chain is offered, and the first of least distance is kept.
+void recognizeCandidates(Work *w, const PulseHeader *etalons, const int32_t *tupleLengths,
+                         const int32_t *const *tuples, int32_t candidateCount, uint16_t proceeding, int32_t K,
+                         uint16_t Tmin, uint16_t Tmax, uint16_t P, const SeriesHeader *series,
+                         ChainsHeader *chains, BestRun *best)
+{
+    const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
+    const int32_t n = series->wImpulseSize;
+    for (int32_t t = 1; t <= candidateCount; ++t) {
+        const int32_t a = tupleLengths[t - 1];
+        if (a < 1)
+            continue;
+        prepareTuple(w, etalons, a, tuples[t - 1], n, P, N);
+        const int32_t phases = phasesToTry(proceeding, a);
+        for (int32_t phase = 0; phase < phases; ++phase) {
+            CriterionCost D = 0;
+            if (!runChain(&w->run, w->memos, a, phase, series->lpNoisyData, w->scratch, Tmin, Tmax,
+                          kTupleSentinels, &D))
+                continue;
+            if (D < best->distance) {
+                best->distance = D;
+                best->candidate = t;
+                best->count = K;
+                best->tuples = tupleBounds(a, phase, K, w->tupleFirst, w->tupleLast);
+                keepRun(w, K, best->tuples);
+            }
+            offerToChainsHeader(chains, headerDistance(D), K, w->run.etalon, w->run.start, w->run.first,
+                                w->run.last);
+        }
+    }
+}
+
 }  // namespace
 
 int seekTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, int32_t tupleLength,
@@ -79,28 +142,13 @@ int seekTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, int32_
         prepareTuple(&w, etalons, a, tuple, n, P, N);
     clearChainsHeader(chains, static_cast<uint16_t>(Kseries), static_cast<uint16_t>(Kseries), Kseries);
 
-    CriterionCost best = 9999999;
-    bool kept = false;
+    BestRun best;
     if (K) {
         setFormulaWindows(&w.run, N, n, Tmin, Tmax);
-        const int32_t phases = phasesToTry(proceeding, a);
-        for (int32_t phase = 0; phase < phases; ++phase) {
-            CriterionCost D = 0;
-            if (!runChain(&w.run, w.memos, a, phase, series->lpNoisyData, w.scratch, Tmin, Tmax, kTupleSentinels,
-                          &D))
-                continue;
-            offerToChainsHeader(chains, headerDistance(D), K, w.run.etalon, w.run.start, w.run.first, w.run.last);
-            if (D < best) {
-                best = D;
-                kept = true;
-                writeDetected(series, K, w.run.start, w.run.etalon, w.run.first, w.run.last);
-                const int32_t tuples = tupleBounds(a, phase, K, w.tupleFirst, w.tupleLast);
-                writeTuples(series, tuples, w.tupleFirst, w.tupleLast);
-            }
-        }
+        seekPhases(&w, a, proceeding, K, Tmin, Tmax, series, chains, &best);
     }
     freeWork(&w);
-    if (!kept) {
+    if (best.count == 0) {
         clearDetected(series, Kseries);
         series->wDetectedTuples = 0;
         if (chains)
@@ -134,37 +182,17 @@ int recognizeTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, c
     }
     clearChainsHeader(chains, static_cast<uint16_t>(Kseries), static_cast<uint16_t>(Kseries), Kseries);
 
-    CriterionCost best = 9999999;
-    int result = 0;
-    int32_t keptTuples = 0;
+    BestRun best;
     if (K) {
         setSeriesWindows(&w.run, series);
-        for (int32_t t = 1; t <= candidateCount; ++t) {
-            const int32_t a = tupleLengths[t - 1];
-            if (a < 1)
-                continue;
-            prepareTuple(&w, etalons, a, tuples[t - 1], n, P, N);
-            const int32_t phases = phasesToTry(proceeding, a);
-            for (int32_t phase = 0; phase < phases; ++phase) {
-                CriterionCost D = 0;
-                if (!runChain(&w.run, w.memos, a, phase, series->lpNoisyData, w.scratch, Tmin, Tmax,
-                              kTupleSentinels, &D))
-                    continue;
-                if (D < best) {
-                    best = D;
-                    result = t;
-                    keptTuples = tupleBounds(a, phase, K, w.tupleFirst, w.tupleLast);
-                    keepRun(&w, K, keptTuples);
-                }
-                offerToChainsHeader(chains, headerDistance(D), K, w.run.etalon, w.run.start, w.run.first,
-                                    w.run.last);
-            }
-        }
+        recognizeCandidates(&w, etalons, tupleLengths, tuples, candidateCount, proceeding, K, Tmin, Tmax, P, series,
+                            chains, &best);
     }
+    const int result = best.candidate;
     series->wRecognizedSubset = static_cast<uint16_t>(result);
     if (result > 0) {
         writeDetected(series, K, w.keptStart, w.keptEtalon, w.keptFirst, w.keptLast);
-        writeTuples(series, keptTuples, w.keptTupleFirst, w.keptTupleLast);
+        writeTuples(series, best.tuples, w.keptTupleFirst, w.keptTupleLast);
         if (chains)
             chains->wSeekingPulsesQuantity = static_cast<uint16_t>(K);
     } else {
@@ -240,31 +268,15 @@ int seekTuplesOfKnownQuantityRange(OwnerWnd owner, const PulseHeader *etalons, i
         prepareTuple(&w, etalons, a, tuple, n, P, N);
     clearChainsHeader(chains, static_cast<uint16_t>(maxPulses), static_cast<uint16_t>(maxPulses), maxPulses);
 
-    CriterionCost best = 9999999;
-    int32_t bestCount = 0;
+    BestRun best;
     if (any) {
-        const int32_t phases = phasesToTry(proceeding, a);
         for (int32_t M = range.lo; M <= range.hi; ++M) {
             w.run.K = M;
-            if (!setFormulaWindows(&w.run, N, n, Tmin, Tmax))
-                continue;
-            for (int32_t phase = 0; phase < phases; ++phase) {
-                CriterionCost D = 0;
-                if (!runChain(&w.run, w.memos, a, phase, series->lpNoisyData, w.scratch, Tmin, Tmax,
-                              kTupleSentinels, &D))
-                    continue;
-                offerToChainsHeader(chains, headerDistance(D), M, w.run.etalon, w.run.start, w.run.first,
-                                    w.run.last);
-                if (D < best) {
-                    best = D;
-                    bestCount = M;
-                    writeDetected(series, M, w.run.start, w.run.etalon, w.run.first, w.run.last);
-                    const int32_t tuples = tupleBounds(a, phase, M, w.tupleFirst, w.tupleLast);
-                    writeTuples(series, tuples, w.tupleFirst, w.tupleLast);
-                }
-            }
+            if (setFormulaWindows(&w.run, N, n, Tmin, Tmax))
+                seekPhases(&w, a, proceeding, M, Tmin, Tmax, series, chains, &best);
         }
     }
+    const int32_t bestCount = best.count;
     freeWork(&w);
     if (chains)
         chains->wSeekingPulsesQuantity = static_cast<uint16_t>(bestCount);
@@ -301,42 +313,21 @@ int recognizeTuplesOfKnownQuantityRange(OwnerWnd owner, const PulseHeader *etalo
     }
     clearChainsHeader(chains, static_cast<uint16_t>(maxPulses), static_cast<uint16_t>(maxPulses), maxPulses);
 
-    CriterionCost best = 9999999;
-    int result = 0;
-    int32_t bestCount = 0, keptTuples = 0;
+    BestRun best;
     if (any) {
         for (int32_t M = range.lo; M <= range.hi; ++M) {
             w.run.K = M;
-            if (!setFormulaWindows(&w.run, N, n, Tmin, Tmax))
-                continue;
-            for (int32_t t = 1; t <= candidateCount; ++t) {
-                const int32_t a = tupleLengths[t - 1];
-                if (a < 1)
-                    continue;
-                prepareTuple(&w, etalons, a, tuples[t - 1], n, P, N);
-                const int32_t phases = phasesToTry(proceeding, a);
-                for (int32_t phase = 0; phase < phases; ++phase) {
-                    CriterionCost D = 0;
-                    if (!runChain(&w.run, w.memos, a, phase, series->lpNoisyData, w.scratch, Tmin, Tmax,
-                                  kTupleSentinels, &D))
-                        continue;
-                    if (D < best) {
-                        best = D;
-                        result = t;
-                        bestCount = M;
-                        keptTuples = tupleBounds(a, phase, M, w.tupleFirst, w.tupleLast);
-                        keepRun(&w, M, keptTuples);
-                    }
-                    offerToChainsHeader(chains, headerDistance(D), M, w.run.etalon, w.run.start, w.run.first,
-                                        w.run.last);
-                }
-            }
+            if (setFormulaWindows(&w.run, N, n, Tmin, Tmax))
+                recognizeCandidates(&w, etalons, tupleLengths, tuples, candidateCount, proceeding, M, Tmin, Tmax,
+                                    P, series, chains, &best);
         }
     }
+    const int result = best.candidate;
+    const int32_t bestCount = best.count;
     series->wRecognizedSubset = static_cast<uint16_t>(result);
     if (result > 0) {
         writeDetected(series, bestCount, w.keptStart, w.keptEtalon, w.keptFirst, w.keptLast);
-        writeTuples(series, keptTuples, w.keptTupleFirst, w.keptTupleLast);
+        writeTuples(series, best.tuples, w.keptTupleFirst, w.keptTupleLast);
     } else {
         clearDetected(series, maxPulses);
         series->wDetectedTuples = 0;
