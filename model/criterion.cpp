@@ -5,6 +5,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#ifdef __SSE4_1__
+#include <smmintrin.h>
+#endif
 #endif
 
 namespace {
@@ -20,6 +23,16 @@ enum { kLanes = 8, kNarrowMaxSamples = 64 };
 inline __m128i select(__m128i keepOld, __m128i oldValue, __m128i newValue)
 {
     return _mm_or_si128(_mm_and_si128(keepOld, oldValue), _mm_andnot_si128(keepOld, newValue));
+}
+
+// Lane-wise signed minimum.
+inline __m128i lesser(__m128i x, __m128i y)
+{
+#ifdef __SSE4_1__
+    return _mm_min_epi32(x, y);
+#else
+    return select(_mm_cmpgt_epi32(x, y), y, x);
+#endif
 }
 
 // Per sample i of a narrow etalon: e[i] in every 16-bit lane and the pair
@@ -177,14 +190,14 @@ void laneCostKernel(const EtalonCriterion &c, const LaneCoefficients &k, const i
         for (int32_t W = n - 1; W >= lowest; --W)
             for (int g = 0; g < G; ++g) {
                 const __m128i cw = C[W + 1][g];
-                minC[g] = select(_mm_cmpgt_epi32(cw, minC[g]), minC[g], cw);
+                minC[g] = lesser(cw, minC[g]);
                 M[W][g] = minC[g];
             }
         for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
             const int32_t from = static_cast<int32_t>(c.firstW[V]);
             for (int g = 0; g < G; ++g) {
                 const __m128i cost = _mm_sub_epi32(M[from][g], C[V][g]);
-                best[g] = select(_mm_cmpgt_epi32(cost, best[g]), best[g], cost);
+                best[g] = lesser(cost, best[g]);
             }
         }
     }
