@@ -184,12 +184,9 @@ void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_
     suffix[last] = least;
     suffixAt[last] = at;
     for (int32_t m = last - 1; m >= first; --m) {
-        // masks rather than a branch: which side wins is unpredictable
-        const int64_t v = value[m];
-        const int64_t take = -static_cast<int64_t>(v <= least);
-        least = (v & take) | (least & ~take);
-        const int32_t take32 = static_cast<int32_t>(take);
-        at = (m & take32) | (at & ~take32);
+        const bool take = value[m] <= least;
+        least = take ? value[m] : least;
+        at = take ? m : at;
         suffix[m] = least;
         suffixAt[m] = at;
     }
