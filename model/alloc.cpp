@@ -16,6 +16,14 @@ void *kvAlloc(std::size_t bytes)
     return std::calloc(bytes ? bytes : 1, 1);
 }
 
+void *kvAllocUninit(std::size_t bytes)
+{
+    ++g_calls;
+    if (g_failAt != 0 && (g_calls == g_failAt || (g_failLater && g_calls > g_failAt)))
+        return nullptr;
+    return std::malloc(bytes ? bytes : 1);
+}
+
 void kvFree(void *block) { std::free(block); }
 
 void allocFailAt(long k)

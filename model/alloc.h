@@ -8,6 +8,9 @@
 // when a test made this call fail). A size of 0 still returns a block.
 void *kvAlloc(std::size_t bytes);
 void kvFree(void *block);  // accepts nullptr
+// The same seam without the zero fill, for work tables that the caller sets
+// wholly before reading them.
+void *kvAllocUninit(std::size_t bytes);
 
 template <typename T>
 inline T *kvAllocArray(std::size_t count)

@@ -516,7 +516,7 @@ int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int3
     const std::size_t rowSize = criterionRowSize(n);
     char *tables = nullptr;
     if (layers)
-        tables = static_cast<char *>(kvAlloc((a * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
+        tables = static_cast<char *>(kvAllocUninit((a * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
                                              L * layerTableBytes(positions) + 2 * chainArraysBytes(capacity) +
                                              rangeBytes(series)));
     if (!tables) {
@@ -604,7 +604,7 @@ int32_t recognizeTuplesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etal
     EtalonCriterion *criteria = reinterpret_cast<EtalonCriterion *>(pointers);
     Layer *layers = reinterpret_cast<Layer *>(criteria + aMax);
     const std::size_t rowSize = criterionRowSize(n);
-    char *tables = static_cast<char *>(kvAlloc((aMax * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
+    char *tables = static_cast<char *>(kvAllocUninit((aMax * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
                                                Lmax * layerTableBytes(positions) + 2 * chainArraysBytes(capacity) +
                                                rangeBytes(series)));
     if (!tables) {

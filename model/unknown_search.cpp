@@ -561,7 +561,7 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
     // Tables, chain arrays, the best chain offered (kept here when there is no
     // chains header) and the ranges of omega_minus + omega_tilda.
     const std::size_t rangeCount = 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
-    char *tables = static_cast<char *>(kvAlloc(positionTablesSize(N, capacity, false) +
+    char *tables = static_cast<char *>(kvAllocUninit(positionTablesSize(N, capacity, false) +
                                                (4 * static_cast<std::size_t>(capacity) + 2 * rangeCount) *
                                                    sizeof(int32_t)));
     if (!tables) {
