@@ -262,6 +262,25 @@ void laneKernel(const EtalonCriterion &c, const int16_t *xs, int32_t *outCost, i
 }
 #endif
 
+// Takes the lanes of etalon `number` for the starts k0.. where they are
+// strictly cheaper than what an earlier etalon of the list gave (or always,
+// for the first etalon): ties go to the earlier etalon.
+inline void mergeLanes(bool firstEtalon, int32_t lanes, int32_t k0, int32_t number, const int32_t *laneCost,
+                       const int32_t *laneFirst, const int32_t *laneLast, CriterionCost *cost, int32_t *etalon,
+                       int32_t *first, int32_t *last)
+{
+    for (int32_t b = 0; b < lanes; ++b) {
+        const int32_t k = k0 + b;
+        if (firstEtalon || laneCost[b] < cost[k]) {
+            cost[k] = laneCost[b];
+            if (etalon)
+                etalon[k] = number;
+            first[k] = laneFirst[b];
+            last[k] = laneLast[b];
+        }
+    }
+}
+
 }  // namespace
 
 void buildPartialEnergy(const int16_t *e, int32_t n, CriterionCost *S)
@@ -443,16 +462,7 @@ void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const in
             _mm_store_si128(reinterpret_cast<__m128i *>(laneFirst + 4), vf[1]);
             _mm_store_si128(reinterpret_cast<__m128i *>(laneLast), vl[0]);
             _mm_store_si128(reinterpret_cast<__m128i *>(laneLast + 4), vl[1]);
-            for (int32_t b = 0; b < lanes; ++b) {
-                const int32_t k = k0 + b;
-                if (m == 0 || laneCost[b] < cost[k]) {
-                    cost[k] = laneCost[b];
-                    if (etalon)
-                        etalon[k] = c.number;
-                    first[k] = laneFirst[b];
-                    last[k] = laneLast[b];
-                }
-            }
+            mergeLanes(m == 0, lanes, k0, c.number, laneCost, laneFirst, laneLast, cost, etalon, first, last);
         }
     }
 }
@@ -549,16 +559,7 @@ void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const in
                 copied = true;
             }
             laneKernel(c, xs, laneCost, laneFirst, laneLast);
-            for (int32_t b = 0; b < lanes; ++b) {
-                const int32_t k = k0 + b;
-                if (m == 0 || laneCost[b] < cost[k]) {
-                    cost[k] = laneCost[b];
-                    if (etalon)
-                        etalon[k] = c.number;
-                    first[k] = laneFirst[b];
-                    last[k] = laneLast[b];
-                }
-            }
+            mergeLanes(m == 0, lanes, k0, c.number, laneCost, laneFirst, laneLast, cost, etalon, first, last);
         }
     }
 }
