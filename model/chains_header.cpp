@@ -213,6 +213,16 @@ void clearChainsHeader(ChainsHeader *header, uint16_t quanPulses, uint16_t seeki
     }
 }
 
+bool chainsHeaderKeeps(const ChainsHeader *header, int32_t distance)
+{
+    if (!header)
+        return false;
+    int k = 0;
+    while (k < header->wPretenders && header->distance[k] <= distance)
+        ++k;
+    return k < header->wMaxSize;
+}
+
 void offerToChainsHeader(ChainsHeader *header, int32_t distance, int32_t count, const int32_t *etalons,
                          const int32_t *positions, const int32_t *cutBegins, const int32_t *cutEnds)
 {

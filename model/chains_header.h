@@ -51,6 +51,10 @@ int aboutChainsHeader(OwnerWnd owner, const ChainsHeader *header);
 // to wMaxPulses). Nothing for a null header.
 void clearChainsHeader(ChainsHeader *header, uint16_t quanPulses, uint16_t seekingPulses, int32_t rowLength);
 
+// Whether offerToChainsHeader would keep a hypothesis of this distance
+// (false for a null header).
+bool chainsHeaderKeeps(const ChainsHeader *header, int32_t distance);
+
 // Offers one finished hypothesis of count pulses; kept in ascending order of
 // distance, equal distances in the order offered; dropped when the header is
 // full of chains at least as good. Values are stored as 16-bit. A count above

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "candidate_lanes.h"
 #include "chains_header.h"
 #include "criterion.h"
 #include "unknown_search_detail.h"
@@ -152,19 +153,26 @@ int32_t firstLeast(const IntervalList *set, const int64_t *total, int64_t start,
     return at;
 }
 
-int32_t traceChain(const int32_t *pred, int32_t positions, int32_t end, int32_t capacity, int32_t *starts)
+int32_t traceChainStrided(const int32_t *pred, int32_t stride, int32_t positions, int32_t end, int32_t capacity,
+                          int32_t *starts)
 {
+    const std::size_t step = static_cast<std::size_t>(stride);
     int32_t length = 0;
-    for (int32_t p = end; p >= 0 && p < positions && length < positions; p = pred[p])
+    for (int32_t p = end; p >= 0 && p < positions && length < positions; p = pred[step * p])
         ++length;
     const int32_t kept = length < capacity ? length : capacity;
     int32_t p = end;
     for (int32_t idx = length - 1; idx >= 0; --idx) {
         if (idx < kept)
             starts[idx] = p;
-        p = pred[p];
+        p = pred[step * p];
     }
     return kept;
+}
+
+int32_t traceChain(const int32_t *pred, int32_t positions, int32_t end, int32_t capacity, int32_t *starts)
+{
+    return traceChainStrided(pred, 1, positions, end, capacity, starts);
 }
 
 char *layWindowMinima(char *block, int32_t positions, WindowMinima *w)
@@ -184,7 +192,8 @@ void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_
     suffix[last] = least;
     suffixAt[last] = at;
     for (int32_t m = last - 1; m >= first; --m) {
-        const bool take = value[m] <= least;
+        // Either way half the time: a branch here mispredicts.
+        const bool take = __builtin_expect_with_probability(value[m] <= least, 1, 0.5);
         least = take ? value[m] : least;
         at = take ? m : at;
         suffix[m] = least;
@@ -209,9 +218,10 @@ inline void chainRun(int32_t bFirst, int32_t bLast, int32_t shift, int32_t neare
         if (Left) {
             const int32_t a = b - shift;
             const int64_t sa = suffix[a];
+            const int32_t saAt = suffixAt[a];  // read either way, so that no branch is needed
             const bool left = sa <= runMin;
             least = left ? sa : runMin;
-            at = left ? suffixAt[a] : runAt;
+            at = left ? saAt : runAt;
         }
         const bool taken = least < start;
         const int32_t lb = b + nearest;
@@ -531,6 +541,41 @@ int32_t seekPulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etalons, 
     return 1;
 }
 
+namespace {
+
+// Costs of the batch's candidates at the positions of the ranges, from
+// their columns (column j at columns + j * positions) into the lane tables;
+// lanes without a candidate get zero costs.
+void laneCostsFromColumns(int32_t batch, const CriterionCost *columns, int32_t positions, int32_t ranges,
+                          const int32_t *from, const int32_t *to, int32_t *laneCost)
+{
+    const CriterionCost *column[kCandidateLanes];
+    for (int32_t j = 0; j < kCandidateLanes; ++j)
+        column[j] = columns + static_cast<std::size_t>(j < batch ? j : 0) * positions;
+    for (int32_t r = 0; r < ranges; ++r) {
+        const int32_t last = to[r];
+        for (int32_t k = from[r]; k <= last; ++k) {
+            int32_t *row = laneCost + kCandidateLanes * static_cast<std::size_t>(k);
+            for (int32_t j = 0; j < kCandidateLanes; ++j)
+                row[j] = j < batch ? static_cast<int32_t>(column[j][k]) : 0;
+        }
+    }
+}
+
+// A bound on the size of every fragment cost of etalon e over samples of at
+// most `sample` in size: |e[i] (e[i] - 2 x)| <= |e[i]| (|e[i]| + 2 |x|).
+int64_t costBound(const int16_t *e, int32_t n, int64_t sample)
+{
+    int64_t bound = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t a = e[i] < 0 ? -static_cast<int64_t>(e[i]) : e[i];
+        bound += a * (a + 2 * sample);
+    }
+    return bound;
+}
+
+}  // namespace
+
 uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etalons, uint16_t listCount,
                                           const uint16_t *list, uint16_t Tmin, uint16_t Tmax, uint16_t P,
                                           ChainsHeader *chains, SeriesHeader *series)
@@ -538,15 +583,17 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
     const int32_t N = tablePositions(series), n = series->wImpulseSize;
     const int32_t capacity = chainCapacity(series);
     const std::size_t rowSize = criterionRowSize(n);
-    char *indexes = static_cast<char *>(
-        kvAlloc((rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) + sizeof(EtalonCriterion)));
+    // Criteria of one batch of candidates.
+    char *indexes = static_cast<char *>(kvAlloc((kCandidateLanes * rowSize + criterionScratchSize(n)) *
+                                                    sizeof(CriterionCost) +
+                                                kCandidateLanes * sizeof(EtalonCriterion)));
     if (!indexes) {
         showMessage(owner, "Нет памяти для indexes!", nullptr, MSG_OK);
         return 0;
     }
-    CriterionCost *row = reinterpret_cast<CriterionCost *>(indexes);
-    CriterionCost *scratch = row + rowSize;
-    EtalonCriterion *criterion = reinterpret_cast<EtalonCriterion *>(scratch + criterionScratchSize(n));
+    CriterionCost *rows = reinterpret_cast<CriterionCost *>(indexes);
+    CriterionCost *scratch = rows + kCandidateLanes * rowSize;
+    EtalonCriterion *criteria = reinterpret_cast<EtalonCriterion *>(scratch + criterionScratchSize(n));
 
     if (chains) {
         chains->wQuanPulses = series->wImpulseQuantity;
@@ -559,11 +606,15 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
         return 0;
     }
     // Tables, chain arrays, the best chain offered (kept here when there is no
-    // chains header) and the ranges of omega_minus + omega_tilda.
+    // chains header), the ranges of omega_minus + omega_tilda and the lane
+    // tables.
     const std::size_t rangeCount = 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
-    char *tables = static_cast<char *>(kvAllocUninit(positionTablesSize(N, capacity, false) +
-                                               (4 * static_cast<std::size_t>(capacity) + 2 * rangeCount) *
-                                                   sizeof(int32_t)));
+    const std::size_t ownTables =
+        (positionTablesSize(N, capacity, false) +
+         (4 * static_cast<std::size_t>(capacity) + 2 * rangeCount) * sizeof(int32_t) + 7) &
+        ~static_cast<std::size_t>(7);
+    const std::size_t columnBytes = static_cast<std::size_t>(kCandidateLanes) * N * sizeof(CriterionCost);
+    char *tables = static_cast<char *>(kvAllocUninit(ownTables + columnBytes + candidateLaneTablesBytes(N)));
     if (!tables) {
         series->wDetectedPulses = 0;
         freeUnknownCountSets(&sets);
@@ -578,6 +629,12 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
     int32_t *bestLast = bestFirst + capacity;
     int32_t *rangeFrom = bestLast + capacity;
     int32_t *rangeTo = rangeFrom + rangeCount;
+    CandidateLaneTables lanes;
+    CriterionCost *costColumns = reinterpret_cast<CriterionCost *>(tables + ownTables);
+    layCandidateLaneTables(tables + ownTables + columnBytes, N, &lanes);
+    const std::size_t laneValues = static_cast<std::size_t>(N) * kCandidateLanes;
+    std::fill(lanes.pred, lanes.pred + laneValues, static_cast<int32_t>(kTableStart));
+    std::fill(lanes.cost, lanes.cost + laneValues, 0);
     int32_t bestPulses = 0;
     int64_t bestOffered = 0;
     bool offered = false;
@@ -585,44 +642,103 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
     int64_t bestTotal = kFoundLimit;
     uint16_t result = kNoCandidate;
     resetPositionTables(&t, N, n);
-    for (int32_t c = 0; c < listCount; ++c) {
-        const uint16_t number = list[c];
-        prepareEtalonCriterion(etalons[number - 1].lpData, n, P, number, row, criterion);
-        // Start values again: every candidate rewrites the costs, windows and
-        // predecessors wherever it reads them, so only the totals need it.
-        std::fill(t.total, t.total + N, kTableStart);
-        runPasses(sets, criterion, 1, series->lpNoisyData, Tmin, Tmax, scratch, rangeFrom, rangeTo, &t);
+    const int32_t ranges = unionRanges(sets.minus, sets.tilda, rangeFrom, rangeTo);
+    // The candidates eight at a time, side by side in 32 bits where the
+    // totals fit; one by one in 64 bits otherwise.
+    const bool lanesApply = Tmin > 0 && Tmax >= Tmin;
+    int64_t largestSample = 0;
+    for (int32_t k = 0; k < N; ++k) {
+        const int64_t v = series->lpNoisyData[k];
+        largestSample = std::max(largestSample, v < 0 ? -v : v);
+    }
+    for (int32_t c0 = 0; c0 < listCount; c0 += kCandidateLanes) {
+        const int32_t batch = listCount - c0 < kCandidateLanes ? listCount - c0 : kCandidateLanes;
+        for (int32_t j = 0; j < batch; ++j) {
+            const uint16_t number = list[c0 + j];
+            prepareEtalonCriterion(etalons[number - 1].lpData, n, P, number, rows + j * rowSize, &criteria[j]);
+        }
+        int64_t largest = 0;
+        for (int32_t j = 0; j < batch; ++j)
+            largest = std::max(largest, costBound(criteria[j].samples, n, largestSample));
+        const bool side = lanesApply && laneTotalsFit(largest, N, Tmin);
+        int32_t laneTotal[kCandidateLanes], laneEnd[kCandidateLanes];
+        if (side) {
+            for (int32_t j = 0; j < batch; ++j)
+                for (int32_t r = 0; r < ranges; ++r)
+                    bestKeptCostsOverRange(&criteria[j], 1, series->lpNoisyData, rangeFrom[r], rangeTo[r],
+                                           costColumns + static_cast<std::size_t>(j) * N, scratch);
+            laneCostsFromColumns(batch, costColumns, N, ranges, rangeFrom, rangeTo, lanes.cost);
 
-        // The hypothesis offered: any end below nine nines yields a chain.
-        // The first least end below the table's start value is the same
-        // position, when the least is below it.
-        int64_t offerTotal;
-        const int32_t offerEnd = firstLeast(sets.plus, t.total, kOfferLimit, &offerTotal);
-        if (offerEnd >= 0 && offerTotal < kTableStart && offerTotal < bestTotal) {
-            bestTotal = offerTotal;
-            result = number;
+            std::fill(lanes.total, lanes.total + laneValues, static_cast<int32_t>(kTableStart));
+            const IntervalList *firstOnly = sets.firstOnly;
+            for (int i = 0; i < firstOnly->wIntervals; ++i)
+                for (int32_t l = firstOnly->lpBegins[i]; l <= firstOnly->lpEnds[i]; ++l)
+                    for (int32_t j = 0; j < kCandidateLanes; ++j) {
+                        const std::size_t at = kCandidateLanes * static_cast<std::size_t>(l) + j;
+                        lanes.total[at] = lanes.cost[at];
+                        lanes.pred[at] = -1;
+                    }
+            chainPassLanes(sets.both, Tmin, Tmax, 0, 0, &lanes);
+            chainPassLanes(sets.laterOnly, Tmin, Tmax, static_cast<int32_t>(kTableStart),
+                           static_cast<int32_t>(kTableStart), &lanes);
+            firstLeastLanes(sets.plus, lanes.total, static_cast<int32_t>(kOfferLimit), laneTotal, laneEnd);
         }
-        int32_t pulses = 0;
-        if (offerEnd >= 0)
-            pulses = traceChain(t.pred, N, offerEnd, capacity, t.chainStart);
-        for (int32_t j = 0; j < pulses; ++j) {
-            const KeptPart p = bestKeptPart(*criterion, series->lpNoisyData + t.chainStart[j], scratch);
-            t.chainEtalon[j] = number;
-            t.chainFirst[j] = p.first;
-            t.chainLast[j] = p.last;
-        }
-        if (chains) {
-            offerToChainsHeader(chains, toDistance(offerTotal), pulses, t.chainEtalon, t.chainStart,
-                                t.chainFirst, t.chainLast);
-            setSoughtFromChainZero(chains);
-        } else if (!offered || toDistance(offerTotal) < bestOffered) {
-            offered = true;
-            bestOffered = toDistance(offerTotal);
-            bestPulses = pulses;
-            std::memcpy(bestStart, t.chainStart, pulses * sizeof(int32_t));
-            std::memcpy(bestEtalon, t.chainEtalon, pulses * sizeof(int32_t));
-            std::memcpy(bestFirst, t.chainFirst, pulses * sizeof(int32_t));
-            std::memcpy(bestLast, t.chainLast, pulses * sizeof(int32_t));
+
+        for (int32_t j = 0; j < batch; ++j) {
+            const EtalonCriterion &criterion = criteria[j];
+            const uint16_t number = list[c0 + j];
+            // The hypothesis offered: any end below nine nines yields a chain.
+            // The first least end below the table's start value is the same
+            // position, when the least is below it.
+            int64_t offerTotal;
+            int32_t offerEnd;
+            const int32_t *pred;
+            int32_t stride;
+            if (side) {
+                offerTotal = laneTotal[j];
+                offerEnd = laneEnd[j];
+                pred = lanes.pred + j;
+                stride = kCandidateLanes;
+            } else {
+                // Start values again: every candidate rewrites the costs and
+                // predecessors wherever it reads them, so only the totals need it.
+                std::fill(t.total, t.total + N, kTableStart);
+                runPasses(sets, &criterion, 1, series->lpNoisyData, Tmin, Tmax, scratch, rangeFrom, rangeTo, &t);
+                offerEnd = firstLeast(sets.plus, t.total, kOfferLimit, &offerTotal);
+                pred = t.pred;
+                stride = 1;
+            }
+            if (offerEnd >= 0 && offerTotal < kTableStart && offerTotal < bestTotal) {
+                bestTotal = offerTotal;
+                result = number;
+            }
+            // Only a chain that is kept needs its pulses and kept windows.
+            const int32_t distance = toDistance(offerTotal);
+            const bool keep = chains ? chainsHeaderKeeps(chains, distance) : !offered || distance < bestOffered;
+            if (!keep)
+                continue;
+            int32_t pulses = 0;
+            if (offerEnd >= 0)
+                pulses = traceChainStrided(pred, stride, N, offerEnd, capacity, t.chainStart);
+            for (int32_t k = 0; k < pulses; ++k) {
+                const KeptPart p = bestKeptPart(criterion, series->lpNoisyData + t.chainStart[k], scratch);
+                t.chainEtalon[k] = number;
+                t.chainFirst[k] = p.first;
+                t.chainLast[k] = p.last;
+            }
+            if (chains) {
+                offerToChainsHeader(chains, distance, pulses, t.chainEtalon, t.chainStart, t.chainFirst,
+                                    t.chainLast);
+                setSoughtFromChainZero(chains);
+            } else {
+                offered = true;
+                bestOffered = distance;
+                bestPulses = pulses;
+                std::memcpy(bestStart, t.chainStart, pulses * sizeof(int32_t));
+                std::memcpy(bestEtalon, t.chainEtalon, pulses * sizeof(int32_t));
+                std::memcpy(bestFirst, t.chainFirst, pulses * sizeof(int32_t));
+                std::memcpy(bestLast, t.chainLast, pulses * sizeof(int32_t));
+            }
         }
     }
 

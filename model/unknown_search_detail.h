@@ -40,6 +40,9 @@ int32_t firstLeast(const IntervalList *set, const int64_t *total, int64_t start,
 // series order; a chain that visits more cells than there are has looped and
 // is cut there. Returns the starts written.
 int32_t traceChain(const int32_t *pred, int32_t positions, int32_t end, int32_t capacity, int32_t *starts);
+// The same over a table whose predecessor of position p is pred[stride * p].
+int32_t traceChainStrided(const int32_t *pred, int32_t stride, int32_t positions, int32_t end, int32_t capacity,
+                          int32_t *starts);
 
 // Predecessor minima over windows [a, b] of one length that move to the
 // right, by blocks of that length: the suffix minima of a's block (made once

@@ -63,6 +63,7 @@ TEST(ChainsHeader, MakesStorageInTheDocumentedLayout)
 TEST(ChainsHeader, KeepsAscendingOrderAndOfferOrderAmongEquals)
 {
     HeaderOwner o(getChainsHeader(nullptr, 10, 5, nullptr));
+    EXPECT_TRUE(chainsHeaderKeeps(o.h, 1000));  // room left: anything is kept
     offerTagged(o.h, 5, 1);
     offerTagged(o.h, 3, 2);
     offerTagged(o.h, 5, 3);
@@ -84,6 +85,11 @@ TEST(ChainsHeader, FullHeaderDropsTheWorstOrTheOffer)
     ASSERT_EQ(o.h->wPretenders, 10);
     EXPECT_EQ(storedTags(o.h), (std::vector<int>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
 
+    // The question asked before an offer gives the same answer as the offer.
+    EXPECT_FALSE(chainsHeaderKeeps(o.h, 98));
+    EXPECT_FALSE(chainsHeaderKeeps(o.h, 1000));
+    EXPECT_TRUE(chainsHeaderKeeps(o.h, 97));
+    EXPECT_TRUE(chainsHeaderKeeps(o.h, -1000));
     offerTagged(o.h, 98, 50);  // equal to the last one: dropped
     EXPECT_EQ(storedTags(o.h).back(), 2);
     offerTagged(o.h, 96, 51);  // better than the last: the last goes
@@ -222,6 +228,7 @@ TEST(ChainsHeader, NullHeaderIsHandled)
     EXPECT_EQ(freeChainsHeader(nullptr, nullptr), 1);
     clearChainsHeader(nullptr, 1, 1, 1);
     offerTagged(nullptr, 1, 1);
+    EXPECT_FALSE(chainsHeaderKeeps(nullptr, 1));
     EXPECT_EQ(aboutChainsHeader(nullptr, nullptr), 0);
     EXPECT_EQ(cap.messages.size(), 1u);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "candidate_lanes.h"
 #include "capture.h"
 #include "chains_header.h"
 #include "reference/reference_unknown.h"
@@ -444,5 +445,85 @@ TEST(UnknownAgainstReference, RandomSynthesisedSeries)
         ++compared;
         if (HasFailure())
             break;
+    }
+}
+
+// Recognition works the candidates eight at a time in 32 bits where the
+// totals fit, and one by one in 64 bits where they might not: both ways, with
+// and without the AVX2 forms, give the reference's outcome. Amplitude 128
+// keeps every batch in 32 bits, 1500 mixes the ways, 9000 needs 64 bits.
+TEST(RecognizeUnknown, CandidateBatchesAgreeWithTheReference)
+{
+    struct Case {
+        int16_t amplitude;
+        bool avx2;
+        uint32_t seed;
+    } const cases[] = {{128, true, 11}, {128, false, 12}, {1500, true, 13}, {1500, false, 14}, {9000, true, 15}};
+    for (const Case &c : cases) {
+        unknown_detail::useCandidateLanesAvx2(c.avx2);
+        StreamGuard keep;
+        Alphabet alphabet(20, 20, c.amplitude);
+        ASSERT_EQ(alphabet.ok, 1);
+        std::mt19937 rng(c.seed);
+        int compared = 0;
+        for (int trial = 0; compared < 60; ++trial) {
+            ASSERT_LT(trial, 1000);
+            const uint16_t Tmin = static_cast<uint16_t>(5 + rng() % 40);
+            const uint16_t Tmax = static_cast<uint16_t>(std::max<int>(Tmin, 20) + rng() % 100);
+            const uint32_t N = 60 + rng() % 400;
+            SeriesHolder held(synthesise(alphabet, rng, rng() % 2 ? 4 : 8, N, Tmin, Tmax,
+                                         static_cast<int16_t>(rng() % 3 ? rng() % (c.amplitude / 2 + 1) : 0),
+                                         c.amplitude));
+            SeriesHeader *s = held.s;
+            if (!s)
+                continue;
+            Settings st = drawSettings(rng, s);
+            // List lengths around the batch size: 1..20, 8, 9, 16 and 17 included.
+            const int lengths[] = {8, 9, 16, 17};
+            const int count = compared % 3 == 0 ? lengths[rng() % 4] : 1 + static_cast<int>(rng() % 20);
+            st.list.clear();
+            for (int i = 0; i < count; ++i)
+                st.list.push_back(static_cast<uint16_t>(1 + rng() % 20));
+            const bool withHeader = rng() % 6 != 0;
+            ChainsHolder real(10, s->wMaxPulses), reference(10, s->wMaxPulses);
+            const Outcome a = runOnce(recognizePulsesOfUnknownQuantity, s, withHeader ? real.h : nullptr, 7, st,
+                                      alphabet.data());
+            const Outcome b = runOnce(ref::recognizePulsesOfUnknownQuantity, s, withHeader ? reference.h : nullptr,
+                                      7, st, alphabet.data());
+            EXPECT_TRUE(a == b) << "amplitude " << c.amplitude << " avx2 " << c.avx2 << " trial " << trial << " N "
+                                << N << " Tmin " << st.Tmin << " Tmax " << st.Tmax << " P " << st.P
+                                << " candidates " << count << "\n real " << describe(a) << "\n ref  "
+                                << describe(b);
+            ++compared;
+            if (HasFailure())
+                break;
+        }
+    }
+    unknown_detail::useCandidateLanesAvx2(true);
+}
+
+// Every cost of a constant etalon {a, a, a, a} over the samples -a with only
+// whole pulses counting is 12 a^2, the bound the 32-bit way allows for. Just
+// inside the bound (a = 3622) the batch goes in 32 bits, just outside (3623)
+// in 64; chains of up to 12 pulses of positive costs bring the totals near
+// the top of 32 bits either way.
+TEST(RecognizeUnknown, TotalsNearTheTopOf32Bits)
+{
+    EXPECT_TRUE(unknown_detail::laneTotalsFit(12LL * 3622 * 3622, 60, 5));
+    EXPECT_FALSE(unknown_detail::laneTotalsFit(12LL * 3623 * 3623, 60, 5));
+    for (const int16_t a : {3622, 3623}) {
+        const HandEtalons etalons(std::vector<std::vector<int16_t>>{{a, a, a, a}, {a, a, a, 0}});
+        HandSeries hs(std::vector<int16_t>(60, static_cast<int16_t>(-a)), 4, 1, 12);
+        Settings st;
+        st.Tmin = 5;
+        st.Tmax = 10;
+        st.P = 100;
+        st.list = {1, 2};
+        ChainsHolder real(10, 12), reference(10, 12);
+        const Outcome x = runOnce(recognizePulsesOfUnknownQuantity, &hs.s, real.h, 5, st, etalons.data());
+        const Outcome y = runOnce(ref::recognizePulsesOfUnknownQuantity, &hs.s, reference.h, 5, st, etalons.data());
+        EXPECT_TRUE(x == y) << a << "\n real " << describe(x) << "\n ref  " << describe(y);
+        ASSERT_GE(x.distance.size(), 1u);
+        EXPECT_GT(x.distance[0], 0) << a;
     }
 }

@@ -197,7 +197,7 @@ inline Outcome capture(long long result, const SeriesHeader *s, const ChainsHead
 // A synthesised series of type 4 (whole pulses) or 8 (cut-off pulses) with a
 // random number of pulses, noise added; nullptr when the bounds admit no count.
 inline SeriesHeader *synthesise(Alphabet &alphabet, std::mt19937 &rng, int type, uint32_t N, uint16_t Tmin,
-                                uint16_t Tmax, int16_t noise)
+                                uint16_t Tmax, int16_t noise, int16_t amplitude = 128)
 {
     uint16_t n = alphabet.records[0].wSize;
     std::vector<uint16_t> sequence(N / (Tmin ? Tmin : 1) + 4);
@@ -205,7 +205,7 @@ inline SeriesHeader *synthesise(Alphabet &alphabet, std::mt19937 &rng, int type,
         e = static_cast<uint16_t>(1 + rng() % alphabet.count());
     uint16_t E = type == 4 ? 100 : static_cast<uint16_t>(rng() % 100);
     SeriesHeader *s = getRandomQuantityCutOffSeries(nullptr, alphabet.count(), alphabet.data(), n, Tmin, Tmax, N, 0,
-                                                    sequence.data(), 128, E, nullptr);
+                                                    sequence.data(), amplitude, E, nullptr);
     if (s) {
         int16_t state = static_cast<int16_t>(rng() & 0x7FFF);
         addNoiseToSeries(nullptr, noise, s, &state);
