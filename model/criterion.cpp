@@ -10,6 +10,14 @@
 #endif
 #endif
 
+// AVX2 code compiled for that target alone and used only when the processor has it.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KV_AVX2_CODE 1
+#include <immintrin.h>
+#else
+#define KV_AVX2_CODE 0
+#endif
+
 namespace {
 
 // Starts worked at once by the lane kernel, and the longest etalon it takes.
@@ -212,6 +220,222 @@ inline void storeWide(CriterionCost *to, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi32(v, sign));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 2), _mm_unpackhi_epi32(v, sign));
 }
+
+#if KV_AVX2_CODE
+// The same costs in 256-bit registers, for processors with AVX2; chosen at
+// run time, so the rest of the program needs no AVX2. An unpack works within
+// each 128-bit half: register 2h holds the starts 16h + 0..3 and 16h + 8..11,
+// register 2h + 1 the starts 16h + 4..7 and 16h + 12..15.
+//
+// Suffix form of the criterion: D[j] = sum of e[i] * (e[i] - 2 x[i]) over
+// i = j..n-1 and R[W] = the greatest D[W' + 1] over W' = W..n-1. Then the
+// whole pulse costs D[0] and the best fragment of first sample V costs
+// D[V] - R[firstW[V]], since C[W + 1] - C[V] = D[V] - D[W + 1]. One walk
+// from the last sample down gives them all, and D[j] is wanted only for
+// j < countingFirsts and j > firstW[0].
+struct WideCoefficients {
+    __m256i even[kNarrowMaxSamples];   // (-2 e[i], 0) in every 32-bit lane
+    __m256i odd[kNarrowMaxSamples];    // (0, -2 e[i])
+    __m256i energy[kNarrowMaxSamples]; // e[i]^2
+    __m256i pair2[kNarrowMaxSamples];  // (-2 e[i], -2 e[i + 1]) for the samples no one reads between
+    __m256i runEnergy;                 // energy of the samples taken in pairs
+    int32_t firstW[kNarrowMaxSamples];
+    int32_t rFirst;       // least j whose D[j] goes into R (j > firstW[0]), n when none
+    int32_t vLast;        // greatest V with a counting fragment, -1 when none
+    int32_t runLow;       // the samples runLow..runPairsEnd - 1 go in pairs,
+    int32_t runPairsEnd;  // then runSingle alone when it is >= 0: their D are not read
+    int32_t runSingle;
+};
+
+__attribute__((target("avx2"))) void prepareWideCoefficients(const EtalonCriterion &c, WideCoefficients *k)
+{
+    const int32_t n = c.n;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t ei = c.samples[i];
+        const uint32_t c = static_cast<uint16_t>(static_cast<int16_t>(-2 * ei));
+        k->even[i] = _mm256_set1_epi32(static_cast<int32_t>(c));
+        k->odd[i] = _mm256_set1_epi32(static_cast<int32_t>(c << 16));
+        k->energy[i] = _mm256_set1_epi32(ei * ei);
+    }
+    const int32_t cf = c.countingFirsts;
+    for (int32_t V = 0; V < cf; ++V)
+        k->firstW[V] = static_cast<int32_t>(c.firstW[V]);
+    k->vLast = cf - 1;
+    k->rFirst = cf > 0 ? k->firstW[0] + 1 : n;
+    // The samples between the wanted D of the walk down and the first
+    // counting V, all of them when none counts.
+    const int32_t low = cf > 0 ? (cf < k->rFirst ? cf : k->rFirst) : 0;
+    const int32_t high = cf > 0 ? k->rFirst - 1 : n - 1;
+    const int32_t length = high - low + 1;
+    const int32_t pairs = length > 0 ? length / 2 : 0;
+    k->runLow = low;
+    k->runPairsEnd = low + 2 * pairs;
+    k->runSingle = length > 0 && length % 2 != 0 ? high : -1;
+    int32_t energy = 0;
+    for (int32_t i = low; i < k->runPairsEnd; i += 2) {
+        const int32_t a = c.samples[i], b = c.samples[i + 1];
+        const uint32_t pair = (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(-2 * b))) << 16) |
+                              static_cast<uint16_t>(static_cast<int16_t>(-2 * a));
+        k->pair2[i] = _mm256_set1_epi32(static_cast<int32_t>(pair));
+        energy += a * a + b * b;
+    }
+    k->runEnergy = _mm256_set1_epi32(energy);
+}
+
+// acc += e[j] * (e[j] - 2 x[j]) at every start.
+template <int G>
+__attribute__((target("avx2"))) inline void wideSingle(const WideCoefficients &k, const int16_t *xs, int32_t j,
+                                                      __m256i *acc)
+{
+    const __m256i even = k.even[j], odd = k.odd[j], energy = k.energy[j];
+    for (int h = 0; h < G / 2; ++h) {
+        const __m256i x16 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + 16 * h + j));
+        acc[2 * h] = _mm256_add_epi32(acc[2 * h], _mm256_add_epi32(_mm256_madd_epi16(x16, even), energy));
+        acc[2 * h + 1] = _mm256_add_epi32(acc[2 * h + 1], _mm256_add_epi32(_mm256_madd_epi16(x16, odd), energy));
+    }
+}
+
+// The least cost at 8 * G successive starts (xs holds 8 * G + n - 1 samples).
+template <int G>
+__attribute__((target("avx2"))) void wideCostKernel(const EtalonCriterion &c, const WideCoefficients &k,
+                                                    const int16_t *xs, __m256i *outCost)
+{
+    const int32_t n = c.n;
+    __m256i R[kNarrowMaxSamples][G];
+    __m256i acc[G], run[G], best[G];
+    for (int g = 0; g < G; ++g) {
+        acc[g] = run[g] = _mm256_setzero_si256();
+        best[g] = _mm256_set1_epi32(INT32_MAX);
+    }
+    const int32_t vLast = k.vLast;
+    if (vLast >= 0) {
+        for (int g = 0; g < G; ++g)
+            R[n - 1][g] = run[g];  // D[n] = 0
+        // Down to rFirst: R only, or R and the fragments where the two overlap.
+        int32_t j = n - 1;
+        for (; j >= k.rFirst && j > vLast; --j) {
+            wideSingle<G>(k, xs, j, acc);
+            for (int g = 0; g < G; ++g)
+                R[j - 1][g] = run[g] = _mm256_max_epi32(run[g], acc[g]);
+        }
+        for (; j >= k.rFirst; --j) {
+            wideSingle<G>(k, xs, j, acc);
+            const int32_t w = k.firstW[j];
+            for (int g = 0; g < G; ++g) {
+                R[j - 1][g] = run[g] = _mm256_max_epi32(run[g], acc[g]);
+                best[g] = _mm256_min_epi32(best[g], _mm256_sub_epi32(acc[g], R[w][g]));
+            }
+        }
+    }
+    // The samples whose D no one reads, then the first samples.
+    if (k.runSingle >= 0)
+        wideSingle<G>(k, xs, k.runSingle, acc);
+    if (k.runPairsEnd > k.runLow) {
+        for (int32_t i = k.runLow; i < k.runPairsEnd; i += 2) {
+            const __m256i pair = k.pair2[i];
+            for (int h = 0; h < G / 2; ++h) {
+                const __m256i xa = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + 16 * h + i));
+                const __m256i xb = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + 16 * h + i + 1));
+                acc[2 * h] = _mm256_add_epi32(acc[2 * h], _mm256_madd_epi16(xa, pair));
+                acc[2 * h + 1] = _mm256_add_epi32(acc[2 * h + 1], _mm256_madd_epi16(xb, pair));
+            }
+        }
+        for (int g = 0; g < G; ++g)
+            acc[g] = _mm256_add_epi32(acc[g], k.runEnergy);
+    }
+    for (int32_t V = k.runLow - 1; V >= 0; --V) {
+        wideSingle<G>(k, xs, V, acc);
+        const int32_t w = k.firstW[V];
+        for (int g = 0; g < G; ++g)
+            best[g] = _mm256_min_epi32(best[g], _mm256_sub_epi32(acc[g], R[w][g]));
+    }
+    for (int g = 0; g < G; ++g)
+        outCost[g] = _mm256_min_epi32(best[g], acc[g]);  // the whole pulse: D[0]
+}
+#endif
+
+#if KV_AVX2_CODE
+// Eight 32-bit costs of the lane order above (starts s..s+3 low, s+8..s+11
+// high, for s = 0 or 4) written or merged as 64-bit values at to[s..].
+__attribute__((target("avx2"))) inline void wideStore(CriterionCost *to, __m256i v, bool merge)
+{
+    const __m256i lo = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v));
+    const __m256i hi = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1));
+    __m256i *a = reinterpret_cast<__m256i *>(to), *b = reinterpret_cast<__m256i *>(to + 8);
+    if (merge) {
+        const __m256i oldA = _mm256_loadu_si256(a), oldB = _mm256_loadu_si256(b);
+        _mm256_storeu_si256(a, _mm256_blendv_epi8(lo, oldA, _mm256_cmpgt_epi64(lo, oldA)));
+        _mm256_storeu_si256(b, _mm256_blendv_epi8(hi, oldB, _mm256_cmpgt_epi64(hi, oldB)));
+    } else {
+        _mm256_storeu_si256(a, lo);
+        _mm256_storeu_si256(b, hi);
+    }
+}
+
+template <int G>
+__attribute__((target("avx2"))) inline void wideStoreGroup(CriterionCost *to, const __m256i *v, bool merge)
+{
+    for (int h = 0; h < G / 2; ++h) {
+        wideStore(to + 16 * h, _mm256_unpacklo_epi32(v[2 * h], v[2 * h + 1]), merge);
+        wideStore(to + 16 * h + 4, _mm256_unpackhi_epi32(v[2 * h], v[2 * h + 1]), merge);
+    }
+}
+
+__attribute__((target("avx2"))) void bestKeptCostsOverRangeAvx2(const EtalonCriterion *list, int32_t count,
+                                                                const int16_t *x, int32_t from, int32_t to,
+                                                                CriterionCost *cost, CriterionCost *scratch)
+{
+    enum { kWide = 32, kHalf = 16 };  // starts per kernel call
+    const int32_t n = list[0].n;
+    const int32_t total = to - from + 1;
+    int16_t tail[kWide + kNarrowMaxSamples];
+    CriterionCost tailCost[kWide];
+    WideCoefficients coef;
+    for (int32_t m = 0; m < count; ++m) {
+        const EtalonCriterion &c = list[m];
+        const bool merge = m > 0;
+        if (!c.narrow) {
+            for (int32_t k = from; k <= to; ++k) {
+                const CriterionCost p = bestKeptPart(c, x + k, scratch).cost;
+                if (!merge || p < cost[k])
+                    cost[k] = p;
+            }
+            continue;
+        }
+        prepareWideCoefficients(c, &coef);
+        __m256i vc[4];
+        if (total >= kHalf) {
+            // Whole groups; the last one ends at `to`, over starts already
+            // done, which it leaves as they are (same costs, or their minimum).
+            const int32_t group = total >= kWide ? kWide : kHalf;
+            for (int32_t k0 = from;; k0 += group) {
+                if (k0 > to - group + 1)
+                    k0 = to - group + 1;
+                if (group == kWide) {
+                    wideCostKernel<4>(c, coef, x + k0, vc);
+                    wideStoreGroup<4>(cost + k0, vc, merge);
+                } else {
+                    wideCostKernel<2>(c, coef, x + k0, vc);
+                    wideStoreGroup<2>(cost + k0, vc, merge);
+                }
+                if (k0 + group - 1 >= to)
+                    break;
+            }
+            continue;
+        }
+        // Fewer starts than a half group: the samples under them, zeros past the last.
+        const int32_t have = total + n - 1;
+        std::memcpy(tail, x + from, static_cast<std::size_t>(have) * sizeof(int16_t));
+        std::memset(tail + have, 0, static_cast<std::size_t>(kHalf + n - 1 - have) * sizeof(int16_t));
+        wideCostKernel<2>(c, coef, tail, vc);
+        wideStoreGroup<2>(tailCost, vc, false);
+        for (int32_t b = 0; b < total; ++b) {
+            const CriterionCost v = tailCost[b], old = cost[from + b];
+            cost[from + b] = merge && old < v ? old : v;
+        }
+    }
+}
+#endif
 #else
 void laneKernel(const EtalonCriterion &c, const int16_t *xs, int32_t *outCost, int32_t *outFirst,
                 int32_t *outLast)
@@ -281,7 +505,40 @@ inline void mergeLanes(bool firstEtalon, int32_t lanes, int32_t k0, int32_t numb
     }
 }
 
+// The vector code of the range routines: 0 the SSE2 baseline, 1 AVX2;
+// -1 until first asked.
+int criterionLevel = -1;
+
+int availableVectorLevel()
+{
+#if KV_AVX2_CODE
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
+#else
+    return 0;
+#endif
+}
+
+inline int vectorLevel()
+{
+    if (criterionLevel < 0)
+        criterionLevel = availableVectorLevel();
+    return criterionLevel;
+}
+
 }  // namespace
+
+int setCriterionVectorLevel(int level)
+{
+    const int available = availableVectorLevel();
+    criterionLevel = level < 0 ? 0 : level > available ? available : level;
+    return criterionLevel;
+}
+
+int criterionVectorLevel()
+{
+    return vectorLevel();
+}
 
 void buildPartialEnergy(const int16_t *e, int32_t n, CriterionCost *S)
 {
@@ -472,6 +729,12 @@ void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const in
 {
     if (from > to)
         return;
+#if KV_AVX2_CODE
+    if (vectorLevel() >= 1) {
+        bestKeptCostsOverRangeAvx2(list, count, x, from, to, cost, scratch);
+        return;
+    }
+#endif
     enum { kWide = 16 };  // starts per kernel call
     const int32_t n = list[0].n;
     int16_t tail[kWide + kNarrowMaxSamples];

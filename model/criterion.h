@@ -87,3 +87,10 @@ void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const in
 // only (bestKeptPartOverList gives them there).
 void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
                             int32_t to, CriterionCost *cost, CriterionCost *scratch);
+
+// The vector code the range routines use: 0 the SSE2 baseline, 1 AVX2. At
+// start, the best the processor has. For tests and benchmarks, which run
+// both: asks for a level and returns the one now in use, never above what
+// the processor has. The results are the same at every level.
+int setCriterionVectorLevel(int level);
+int criterionVectorLevel();

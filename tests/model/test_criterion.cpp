@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -25,6 +26,23 @@ KeptPart fast(const Prepared &p, const std::vector<int16_t> &x)
 {
     std::vector<CriterionCost> scratch(criterionScratchSize(p.c.n));
     return bestKeptPart(p.c, x.data(), scratch.data());
+}
+
+// Runs body at the baseline vector level and at every higher one the
+// processor has, then restores the level in use.
+template <class Body>
+void atEveryVectorLevel(Body body)
+{
+    const int saved = criterionVectorLevel();
+    for (int level = 0; level <= 1; ++level) {
+        if (setCriterionVectorLevel(level) != level) {
+            std::printf("vector level %d: not on this processor, not run\n", level);
+            continue;
+        }
+        SCOPED_TRACE(::testing::Message() << "vector level " << level);
+        body();
+    }
+    setCriterionVectorLevel(saved);
 }
 
 void expectSame(const KeptPart &a, const KeptPart &b)
@@ -175,50 +193,139 @@ TEST(Criterion, RangeFillsEveryStart)
 
 TEST(Criterion, RangeEqualsThePairLoopForEveryKindOfEtalon)
 {
-    // Lengths beyond the lane kernel's limit and full-scale samples take the
-    // 64-bit path; the rest the lanes. Lists mix both.
-    std::mt19937 rng(5150);
-    std::uniform_int_distribution<int> pct(0, 100), wide(-150, 150), full(-32768, 32767), kind(0, 2),
-        starts(1, 40), count(1, 4);
-    const int lengths[] = {1, 2, 7, 20, 64, 65, 70};
-    for (int trial = 0; trial < 120; ++trial) {
-        SCOPED_TRACE(trial);
-        const int n = lengths[trial % 7];
-        const uint16_t P = static_cast<uint16_t>(trial % 9 == 0 ? 100 : trial % 9 == 1 ? 0 : pct(rng));
-        const int m = count(rng);
+    atEveryVectorLevel([] {
+        // Lengths beyond the lane kernel's limit and full-scale samples take the
+        // 64-bit path; the rest the lanes. Lists mix both.
+        std::mt19937 rng(5150);
+        std::uniform_int_distribution<int> pct(0, 100), wide(-150, 150), full(-32768, 32767), kind(0, 2),
+            starts(1, 40), count(1, 4);
+        const int lengths[] = {1, 2, 7, 20, 64, 65, 70};
+        for (int trial = 0; trial < 120; ++trial) {
+            SCOPED_TRACE(trial);
+            const int n = lengths[trial % 7];
+            const uint16_t P = static_cast<uint16_t>(trial % 9 == 0 ? 100 : trial % 9 == 1 ? 0 : pct(rng));
+            const int m = count(rng);
+            std::vector<std::vector<int16_t>> raw;
+            std::vector<Prepared> prepared;
+            for (int i = 0; i < m; ++i) {
+                std::vector<int16_t> e(n);
+                const int k = kind(rng);
+                for (auto &v : e)
+                    v = static_cast<int16_t>(k == 2 ? full(rng) : k == 1 ? wide(rng) % 4 : wide(rng));
+                raw.push_back(e);
+            }
+            for (int i = 0; i < m; ++i)
+                prepared.emplace_back(raw[i], P, 10 + i);
+            std::vector<EtalonCriterion> list;
+            std::vector<const int16_t *> ptrs;
+            std::vector<int32_t> numbers;
+            for (int i = 0; i < m; ++i) {
+                list.push_back(prepared[i].c);
+                ptrs.push_back(raw[i].data());
+                numbers.push_back(10 + i);
+            }
+            const int from = trial % 5, to = from + starts(rng) - 1;
+            std::vector<int16_t> x(to + n);  // exactly the samples the range may read
+            for (auto &v : x)
+                v = static_cast<int16_t>(trial % 3 == 0 ? full(rng) : wide(rng));
+            std::vector<CriterionCost> cost(to + 1), scratch(criterionScratchSize(n));
+            std::vector<int32_t> et(to + 1), first(to + 1), last(to + 1);
+            bestKeptPartsOverRange(list.data(), m, x.data(), from, to, cost.data(), et.data(), first.data(), last.data(),
+                                   scratch.data());
+            for (int k = from; k <= to; ++k) {
+                const KeptPart r = ref::bestKeptPartOverList(ptrs.data(), numbers.data(), m, n, P, x.data() + k);
+                ASSERT_EQ(cost[k], r.cost) << k;
+                ASSERT_EQ(et[k], r.etalon) << k;
+                ASSERT_EQ(first[k], r.first) << k;
+                ASSERT_EQ(last[k], r.last) << k;
+            }
+        }
+    });
+}
+
+TEST(Criterion, RangeCostsEqualThePerStartRoutine)
+{
+    // Every range length from one start to a few whole vector groups and
+    // their tails, at every vector level; lengths past the lane limit, samples
+    // that take the 64-bit path, and narrow ones close to its bound.
+    std::mt19937 rng(7031);
+    std::uniform_int_distribution<int> pct(0, 100), wide(-150, 150), full(-32768, 32767), edge(-790, 790),
+        small(-3, 3), kind(0, 4), count(1, 3), lenPick(0, 9);
+    const int lengths[] = {1, 2, 3, 7, 16, 19, 20, 21, 64, 66};
+    struct Trial {
+        int n, m;
+        uint16_t P;
         std::vector<std::vector<int16_t>> raw;
-        std::vector<Prepared> prepared;
-        for (int i = 0; i < m; ++i) {
-            std::vector<int16_t> e(n);
-            const int k = kind(rng);
-            for (auto &v : e)
-                v = static_cast<int16_t>(k == 2 ? full(rng) : k == 1 ? wide(rng) % 4 : wide(rng));
-            raw.push_back(e);
+        std::vector<int16_t> x;
+        int from, to;
+    };
+    std::vector<Trial> trials;
+    for (int total = 1; total <= 100; ++total)
+        for (int rep = 0; rep < 3; ++rep) {
+            Trial t;
+            t.n = lengths[lenPick(rng)];
+            t.m = count(rng);
+            t.P = static_cast<uint16_t>(rep == 0 && total % 4 == 0 ? (total % 8) / 4 * 100 : pct(rng));
+            bool fullScale = false;
+            for (int i = 0; i < t.m; ++i) {
+                std::vector<int16_t> e(t.n);
+                const int k = kind(rng);
+                for (int j = 0; j < t.n; ++j) {
+                    // A hump like a real pulse, small values with zero runs
+                    // (many ties), wide, full scale (not narrow), near the bound.
+                    const int hump = static_cast<int>(120.0 * j * (t.n - 1 - j) / (t.n * t.n / 4.0 + 1));
+                    e[j] = static_cast<int16_t>(k == 0   ? hump
+                                                : k == 1 ? (j % 4 < 2 ? 0 : small(rng))
+                                                : k == 2 ? wide(rng)
+                                                : k == 3 ? full(rng)
+                                                         : edge(rng));
+                }
+                fullScale = fullScale || k == 4;
+                t.raw.push_back(e);
+            }
+            t.from = static_cast<int>(rng() % 7);
+            t.to = t.from + total - 1;
+            t.x.resize(t.to + t.n);  // exactly the samples the range may read
+            for (auto &v : t.x)
+                v = static_cast<int16_t>(fullScale || rep == 2 ? full(rng) : wide(rng));
+            trials.push_back(std::move(t));
         }
-        for (int i = 0; i < m; ++i)
-            prepared.emplace_back(raw[i], P, 10 + i);
-        std::vector<EtalonCriterion> list;
-        std::vector<const int16_t *> ptrs;
-        std::vector<int32_t> numbers;
-        for (int i = 0; i < m; ++i) {
-            list.push_back(prepared[i].c);
-            ptrs.push_back(raw[i].data());
-            numbers.push_back(10 + i);
-        }
-        const int from = trial % 5, to = from + starts(rng) - 1;
-        std::vector<int16_t> x(to + n);  // exactly the samples the range may read
-        for (auto &v : x)
-            v = static_cast<int16_t>(trial % 3 == 0 ? full(rng) : wide(rng));
-        std::vector<CriterionCost> cost(to + 1), scratch(criterionScratchSize(n));
-        std::vector<int32_t> et(to + 1), first(to + 1), last(to + 1);
-        bestKeptPartsOverRange(list.data(), m, x.data(), from, to, cost.data(), et.data(), first.data(), last.data(),
-                               scratch.data());
-        for (int k = from; k <= to; ++k) {
-            const KeptPart r = ref::bestKeptPartOverList(ptrs.data(), numbers.data(), m, n, P, x.data() + k);
-            ASSERT_EQ(cost[k], r.cost) << k;
-            ASSERT_EQ(et[k], r.etalon) << k;
-            ASSERT_EQ(first[k], r.first) << k;
-            ASSERT_EQ(last[k], r.last) << k;
-        }
+    // The typical use: a long range, one etalon.
+    for (int rep = 0; rep < 4; ++rep) {
+        Trial t;
+        t.n = 20;
+        t.m = 1;
+        t.P = static_cast<uint16_t>(rep == 0 ? 75 : pct(rng));
+        std::vector<int16_t> e(20);
+        for (auto &v : e)
+            v = static_cast<int16_t>(wide(rng));
+        t.raw.push_back(e);
+        t.from = 3 + rep;
+        t.to = 1100 + 17 * rep;
+        t.x.resize(t.to + t.n);
+        for (auto &v : t.x)
+            v = static_cast<int16_t>(wide(rng) * 2);
+        trials.push_back(std::move(t));
     }
+    atEveryVectorLevel([&] {
+        for (std::size_t ti = 0; ti < trials.size(); ++ti) {
+            const Trial &t = trials[ti];
+            SCOPED_TRACE(::testing::Message() << "trial " << ti << " n " << t.n << " P " << t.P << " starts "
+                                              << t.to - t.from + 1);
+            std::vector<Prepared> prepared;
+            for (int i = 0; i < t.m; ++i)
+                prepared.emplace_back(t.raw[i], t.P, 1 + i);
+            std::vector<EtalonCriterion> list;
+            for (const Prepared &p : prepared)
+                list.push_back(p.c);
+            const CriterionCost untouched = -123456789;
+            std::vector<CriterionCost> cost(t.to + 2, untouched), scratch(criterionScratchSize(t.n));
+            bestKeptCostsOverRange(list.data(), t.m, t.x.data(), t.from, t.to, cost.data(), scratch.data());
+            for (int k = 0; k < t.from; ++k)
+                ASSERT_EQ(cost[k], untouched) << k;
+            ASSERT_EQ(cost[t.to + 1], untouched);
+            for (int k = t.from; k <= t.to; ++k)
+                ASSERT_EQ(cost[k], bestKeptPartOverList(list.data(), t.m, t.x.data() + k, scratch.data()).cost) << k;
+        }
+    });
 }
