@@ -56,23 +56,45 @@ const TwelveDraws &twelveDraws()
 
 }  // namespace
 
-int32_t getRandomGauss(uint16_t *state, int32_t mean, int32_t sd)
+namespace {
+
+// floor((sum - 196608) * sd / 32768) + mean, saturated to 32 bits. The
+// product fits 32 bits for sd up to 10922; it is formed in 64 bits so that
+// a larger deviation scales on instead of wrapping.
+inline int32_t scaledGauss(uint32_t sum, int32_t mean, int32_t sd)
 {
-    const TwelveDraws &d = twelveDraws();
-    const uint32_t s = *state & 0x7FFFu;
-    const int32_t sum = static_cast<int32_t>(d.sum[s]);
-    *state = static_cast<uint16_t>((d.a12 * s + d.c12) & 0x7FFFu);
-    // The product fits 32 bits for sd up to 10922; it is formed in 64 bits so
-    // that a larger deviation scales on instead of wrapping, and the result
-    // saturates at the 32-bit range.
-    int64_t product = static_cast<int64_t>(sum - 196608) * sd;
-    int64_t scaled = product >= 0 ? product >> 15 : -((-product + 32767) >> 15);  // floor(product / 32768)
-    int64_t value = scaled + mean;
+    const int64_t product = static_cast<int64_t>(static_cast<int32_t>(sum) - 196608) * sd;
+    const int64_t scaled = product >= 0 ? product >> 15 : -((-product + 32767) >> 15);  // floor(product / 32768)
+    const int64_t value = scaled + mean;
     if (value > INT32_MAX)
         return INT32_MAX;
     if (value < INT32_MIN)
         return INT32_MIN;
     return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+int32_t getRandomGauss(uint16_t *state, int32_t mean, int32_t sd)
+{
+    const TwelveDraws &d = twelveDraws();
+    const uint32_t s = *state & 0x7FFFu;
+    *state = static_cast<uint16_t>((d.a12 * s + d.c12) & 0x7FFFu);
+    return scaledGauss(d.sum[s], mean, sd);
+}
+
+void addRandomGauss(uint16_t *state, int32_t sd, const int16_t *from, int16_t *to, uint32_t count)
+{
+    const TwelveDraws &d = twelveDraws();
+    uint32_t s = *state;
+    for (uint32_t i = 0; i < count; ++i) {
+        s &= 0x7FFFu;
+        const int32_t g = scaledGauss(d.sum[s], 0, sd);
+        s = d.a12 * s + d.c12;
+        to[i] = static_cast<int16_t>(from[i] + static_cast<int16_t>(g));
+    }
+    if (count > 0)
+        *state = static_cast<uint16_t>(s & 0x7FFFu);
 }
 
 uint16_t getSequenceRandom()

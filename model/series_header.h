@@ -53,6 +53,10 @@ inline int32_t getRandomGauss(int16_t *state, int32_t mean, int32_t sd)
     return getRandomGauss(reinterpret_cast<uint16_t *>(state), mean, sd);
 }
 
+// to[i] = from[i] + (int16) getRandomGauss(state, 0, sd) for i = 0..count-1,
+// the draws in order, each sum wrapped to 16 bits.
+void addRandomGauss(uint16_t *state, int32_t sd, const int16_t *from, int16_t *to, uint32_t count);
+
 // The etalon-sequence generator (32-bit state, start 1).
 extern uint32_t dwSequenceSeed;
 uint16_t getSequenceRandom();  // (state >> 16) & 0x7FFF after one step

@@ -465,10 +465,8 @@ void addNoiseToSeries(OwnerWnd, int16_t level, SeriesHeader *record, int16_t *st
 {
     if (record == nullptr)
         return;
-    for (uint32_t i = 0; i < record->dwSeriesSize; ++i) {
-        int16_t g = static_cast<int16_t>(getRandomGauss(state, 0, level));
-        record->lpNoisyData[i] = static_cast<int16_t>(record->lpPureData[i] + g);
-    }
+    addRandomGauss(reinterpret_cast<uint16_t *>(state), level, record->lpPureData, record->lpNoisyData,
+                   record->dwSeriesSize);
     record->wNoiseLevel = level;
 }
 

@@ -124,6 +124,29 @@ TEST(GaussGenerator, EqualsTwelveUniformDrawsFromEveryState)
     }
 }
 
+TEST(GaussGenerator, RowOfDrawsAddedToSamplesEqualsOneDrawAtATime)
+{
+    // Start states with the top bit set, deviations up to beyond 16 bits
+    // (values saturate, then wrap when added), rows of 0, 1 and 300.
+    const uint16_t starts[] = {0, 10597, 40000, 65535};
+    const int32_t deviations[] = {0, 20, 140, 10922, 30000, 1 << 20};
+    const uint32_t counts[] = {0, 1, 300};
+    std::vector<int16_t> from(300);
+    for (size_t i = 0; i < from.size(); ++i)
+        from[i] = static_cast<int16_t>(i * 2654435761u >> 16);
+    for (uint16_t start : starts)
+        for (int32_t sd : deviations)
+            for (uint32_t count : counts) {
+                uint16_t one = start, row = start;
+                std::vector<int16_t> expected(count), got(count, 7);
+                for (uint32_t i = 0; i < count; ++i)
+                    expected[i] = static_cast<int16_t>(from[i] + static_cast<int16_t>(getRandomGauss(&one, 0, sd)));
+                addRandomGauss(&row, sd, from.data(), got.data(), count);
+                EXPECT_EQ(got, expected) << start << " " << sd << " " << count;
+                EXPECT_EQ(row, one) << start << " " << sd << " " << count;
+            }
+}
+
 TEST(GaussGenerator, FloorsNegativeProducts)
 {
     // Sum of the twelve draws from 123 is below 196608; with sd 1 the scaled
