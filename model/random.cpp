@@ -2,6 +2,10 @@
 // etalon-sequence generator.
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "series_header.h"
 
 uint16_t wPositionSeed = 12345;
@@ -64,7 +68,8 @@ namespace {
 inline int32_t scaledGauss(uint32_t sum, int32_t mean, int32_t sd)
 {
     const int64_t product = static_cast<int64_t>(static_cast<int32_t>(sum) - 196608) * sd;
-    const int64_t scaled = product >= 0 ? product >> 15 : -((-product + 32767) >> 15);  // floor(product / 32768)
+    // floor(product / 32768): g++ shifts signed values arithmetically.
+    const int64_t scaled = product >> 15;
     const int64_t value = scaled + mean;
     if (value > INT32_MAX)
         return INT32_MAX;
@@ -83,6 +88,43 @@ int32_t getRandomGauss(uint16_t *state, int32_t mean, int32_t sd)
     return scaledGauss(d.sum[s], mean, sd);
 }
 
+#if defined(__SSE2__)
+// The twelve draws of one state at once: draw k is a_k s + c_k (mod 2^15),
+// a_k and c_k being the generator's k-step constants; 16-bit products keep
+// the low 16 bits, enough for mod 2^15. No table, so the row does not pull
+// 128 KB through the cache.
+void addRandomGauss(uint16_t *state, int32_t sd, const int16_t *from, int16_t *to, uint32_t count)
+{
+    alignas(16) uint16_t a[16] = {}, c[16] = {};
+    uint32_t ak = 1, ck = 0;
+    for (int k = 0; k < 12; ++k) {
+        ak = (ak * 12869u) & 0x7FFFu;
+        ck = (ck * 12869u + 6925u) & 0x7FFFu;
+        a[k] = static_cast<uint16_t>(ak);
+        c[k] = static_cast<uint16_t>(ck);
+    }
+    const __m128i aLo = _mm_load_si128(reinterpret_cast<const __m128i *>(a));
+    const __m128i aHi = _mm_load_si128(reinterpret_cast<const __m128i *>(a + 8));
+    const __m128i cLo = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
+    const __m128i cHi = _mm_load_si128(reinterpret_cast<const __m128i *>(c + 8));
+    const __m128i mask = _mm_set1_epi16(0x7FFF), ones = _mm_set1_epi16(1);
+    uint32_t s = *state;
+    for (uint32_t i = 0; i < count; ++i) {
+        s &= 0x7FFFu;
+        const __m128i v = _mm_set1_epi16(static_cast<int16_t>(s));
+        const __m128i lo = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(v, aLo), cLo), mask);
+        const __m128i hi = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(v, aHi), cHi), mask);
+        __m128i sum = _mm_add_epi32(_mm_madd_epi16(lo, ones), _mm_madd_epi16(hi, ones));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+        const int32_t g = scaledGauss(static_cast<uint32_t>(_mm_cvtsi128_si32(sum)), 0, sd);
+        s = ak * s + ck;  // the state after the twelfth draw
+        to[i] = static_cast<int16_t>(from[i] + static_cast<int16_t>(g));
+    }
+    if (count > 0)
+        *state = static_cast<uint16_t>(s & 0x7FFFu);
+}
+#else
 void addRandomGauss(uint16_t *state, int32_t sd, const int16_t *from, int16_t *to, uint32_t count)
 {
     const TwelveDraws &d = twelveDraws();
@@ -96,6 +138,7 @@ void addRandomGauss(uint16_t *state, int32_t sd, const int16_t *from, int16_t *t
     if (count > 0)
         *state = static_cast<uint16_t>(s & 0x7FFFu);
 }
+#endif
 
 uint16_t getSequenceRandom()
 {

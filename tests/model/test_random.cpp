@@ -145,6 +145,19 @@ TEST(GaussGenerator, RowOfDrawsAddedToSamplesEqualsOneDrawAtATime)
                 EXPECT_EQ(got, expected) << start << " " << sd << " " << count;
                 EXPECT_EQ(row, one) << start << " " << sd << " " << count;
             }
+    // One draw from every 16-bit state.
+    for (int32_t sd : {20, 10922, 30000})
+        for (uint32_t start = 0; start < 65536; ++start) {
+            uint16_t one = static_cast<uint16_t>(start), row = one;
+            const int16_t expected = static_cast<int16_t>(100 + static_cast<int16_t>(getRandomGauss(&one, 0, sd)));
+            const int16_t hundred = 100;
+            int16_t got = 0;
+            addRandomGauss(&row, sd, &hundred, &got, 1);
+            if (got != expected || row != one) {
+                ADD_FAILURE() << "start " << start << " sd " << sd << ": " << got << " instead of " << expected;
+                return;
+            }
+        }
 }
 
 TEST(GaussGenerator, FloorsNegativeProducts)
