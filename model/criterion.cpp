@@ -242,6 +242,7 @@ struct WideCoefficients {
     int32_t firstW[kNarrowMaxSamples];
     int32_t rFirst;       // least j whose D[j] goes into R (j > firstW[0]), n when none
     int32_t vLast;        // greatest V with a counting fragment, -1 when none
+    int32_t overlapHigh;  // j = n-1..overlapHigh + 1 give R only; overlapHigh..rFirst R and fragments
     int32_t runLow;       // the samples runLow..runPairsEnd - 1 go in pairs,
     int32_t runPairsEnd;  // then runSingle alone when it is >= 0: their D are not read
     int32_t runSingle;
@@ -262,6 +263,7 @@ __attribute__((target("avx2"))) void prepareWideCoefficients(const EtalonCriteri
         k->firstW[V] = static_cast<int32_t>(c.firstW[V]);
     k->vLast = cf - 1;
     k->rFirst = cf > 0 ? k->firstW[0] + 1 : n;
+    k->overlapHigh = k->vLast < k->rFirst ? k->rFirst - 1 : k->vLast;
     // The samples between the wanted D of the walk down and the first
     // counting V, all of them when none counts.
     const int32_t low = cf > 0 ? (cf < k->rFirst ? cf : k->rFirst) : 0;
@@ -313,7 +315,7 @@ __attribute__((target("avx2"))) void wideCostKernel(const EtalonCriterion &c, co
             R[n - 1][g] = run[g];  // D[n] = 0
         // Down to rFirst: R only, or R and the fragments where the two overlap.
         int32_t j = n - 1;
-        for (; j >= k.rFirst && j > vLast; --j) {
+        for (; j > k.overlapHigh; --j) {
             wideSingle<G>(k, xs, j, acc);
             for (int g = 0; g < G; ++g)
                 R[j - 1][g] = run[g] = _mm256_max_epi32(run[g], acc[g]);
@@ -505,10 +507,6 @@ inline void mergeLanes(bool firstEtalon, int32_t lanes, int32_t k0, int32_t numb
     }
 }
 
-// The vector code of the range routines: 0 the SSE2 baseline, 1 AVX2;
-// -1 until first asked.
-int criterionLevel = -1;
-
 int availableVectorLevel()
 {
 #if KV_AVX2_CODE
@@ -519,12 +517,9 @@ int availableVectorLevel()
 #endif
 }
 
-inline int vectorLevel()
-{
-    if (criterionLevel < 0)
-        criterionLevel = availableVectorLevel();
-    return criterionLevel;
-}
+// The vector code of the range routines: 0 the SSE2 baseline, 1 AVX2. Set
+// before main; a call made earlier than that gets the baseline.
+int criterionLevel = availableVectorLevel();
 
 }  // namespace
 
@@ -537,7 +532,7 @@ int setCriterionVectorLevel(int level)
 
 int criterionVectorLevel()
 {
-    return vectorLevel();
+    return criterionLevel;
 }
 
 void buildPartialEnergy(const int16_t *e, int32_t n, CriterionCost *S)
@@ -730,7 +725,7 @@ void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const in
     if (from > to)
         return;
 #if KV_AVX2_CODE
-    if (vectorLevel() >= 1) {
+    if (criterionLevel >= 1) {
         bestKeptCostsOverRangeAvx2(list, count, x, from, to, cost, scratch);
         return;
     }
