@@ -544,10 +544,11 @@ int32_t seekPulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etalons, 
 namespace {
 
 // Costs of the batch's candidates at the positions of the ranges, from
-// their columns (column j at columns + j * positions) into the lane tables;
-// lanes without a candidate get zero costs.
+// their columns (column j at columns + j * positions) into the lane tables,
+// and the start value into their totals; lanes without a candidate get zero
+// costs.
 void laneCostsFromColumns(int32_t batch, const CriterionCost *columns, int32_t positions, int32_t ranges,
-                          const int32_t *from, const int32_t *to, int32_t *laneCost)
+                          const int32_t *from, const int32_t *to, int32_t *laneCost, int32_t *laneTotal)
 {
     const CriterionCost *column[kCandidateLanes];
     for (int32_t j = 0; j < kCandidateLanes; ++j)
@@ -555,9 +556,11 @@ void laneCostsFromColumns(int32_t batch, const CriterionCost *columns, int32_t p
     for (int32_t r = 0; r < ranges; ++r) {
         const int32_t last = to[r];
         for (int32_t k = from[r]; k <= last; ++k) {
-            int32_t *row = laneCost + kCandidateLanes * static_cast<std::size_t>(k);
-            for (int32_t j = 0; j < kCandidateLanes; ++j)
-                row[j] = j < batch ? static_cast<int32_t>(column[j][k]) : 0;
+            const std::size_t at = kCandidateLanes * static_cast<std::size_t>(k);
+            for (int32_t j = 0; j < kCandidateLanes; ++j) {
+                laneCost[at + j] = j < batch ? static_cast<int32_t>(column[j][k]) : 0;
+                laneTotal[at + j] = static_cast<int32_t>(kTableStart);
+            }
         }
     }
 }
@@ -633,8 +636,10 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
     CriterionCost *costColumns = reinterpret_cast<CriterionCost *>(tables + ownTables);
     layCandidateLaneTables(tables + ownTables + columnBytes, N, &lanes);
     const std::size_t laneValues = static_cast<std::size_t>(N) * kCandidateLanes;
+    // Totals outside the ranges are never written: the start value once.
     std::fill(lanes.pred, lanes.pred + laneValues, static_cast<int32_t>(kTableStart));
     std::fill(lanes.cost, lanes.cost + laneValues, 0);
+    std::fill(lanes.total, lanes.total + laneValues, static_cast<int32_t>(kTableStart));
     int32_t bestPulses = 0;
     int64_t bestOffered = 0;
     bool offered = false;
@@ -667,9 +672,8 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
                 for (int32_t r = 0; r < ranges; ++r)
                     bestKeptCostsOverRange(&criteria[j], 1, series->lpNoisyData, rangeFrom[r], rangeTo[r],
                                            costColumns + static_cast<std::size_t>(j) * N, scratch);
-            laneCostsFromColumns(batch, costColumns, N, ranges, rangeFrom, rangeTo, lanes.cost);
+            laneCostsFromColumns(batch, costColumns, N, ranges, rangeFrom, rangeTo, lanes.cost, lanes.total);
 
-            std::fill(lanes.total, lanes.total + laneValues, static_cast<int32_t>(kTableStart));
             const IntervalList *firstOnly = sets.firstOnly;
             for (int i = 0; i < firstOnly->wIntervals; ++i)
                 for (int32_t l = firstOnly->lpBegins[i]; l <= firstOnly->lpEnds[i]; ++l)
