@@ -50,12 +50,6 @@ inline __m128i lesser(__m128i x, __m128i y)
 struct LaneCoefficients {
     __m128i e[kNarrowMaxSamples];
     __m128i pair[kNarrowMaxSamples];
-    // The cost routine reads C[j] only for j < countingFirsts and for
-    // j > firstW[0]: samples runFirst..runLast go two at a time, with the
-    // pairs (-2 e[i], -2 e[i + 1]) and their energy added once.
-    __m128i pair2[kNarrowMaxSamples];
-    __m128i runEnergy;
-    int32_t runFirst, runLast, runPairsEnd;
 };
 
 void prepareLaneCoefficients(const EtalonCriterion &c, LaneCoefficients *k)
@@ -67,21 +61,6 @@ void prepareLaneCoefficients(const EtalonCriterion &c, LaneCoefficients *k)
                               static_cast<uint16_t>(static_cast<int16_t>(-2 * ei));
         k->pair[i] = _mm_set1_epi32(static_cast<int32_t>(pair));
     }
-    const int32_t n = c.n;
-    k->runFirst = c.countingFirsts > 0 ? c.countingFirsts - 1 : 0;
-    k->runLast = c.countingFirsts > 0 ? static_cast<int32_t>(c.firstW[0]) : n - 1;
-    const int32_t runLength = k->runLast - k->runFirst + 1;
-    const int32_t pairs = runLength > 0 ? runLength / 2 : 0;
-    k->runPairsEnd = k->runFirst + 2 * pairs;
-    int32_t energy = 0;
-    for (int32_t i = k->runFirst; i < k->runPairsEnd; i += 2) {
-        const int32_t a = c.samples[i], b = c.samples[i + 1];
-        const uint32_t pair = (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(-2 * b))) << 16) |
-                              static_cast<uint16_t>(static_cast<int16_t>(-2 * a));
-        k->pair2[i] = _mm_set1_epi32(static_cast<int32_t>(pair));
-        energy += a * a + b * b;
-    }
-    k->runEnergy = _mm_set1_epi32(energy);
 }
 
 void laneKernel(const EtalonCriterion &c, const LaneCoefficients &k, const int16_t *xs, __m128i *outCost,
@@ -140,79 +119,6 @@ void laneKernel(const EtalonCriterion &c, const LaneCoefficients &k, const int16
     outLast[1] = select(w1, fragW1, last);
 }
 
-// The cost alone of laneKernel, at 4 * G successive starts (G groups of
-// four lanes; xs holds 4 * G + n - 1 samples): the least over the whole
-// pulse and every counting fragment.
-template <int G>
-void laneCostKernel(const EtalonCriterion &c, const LaneCoefficients &k, const int16_t *xs, __m128i *outCost)
-{
-    const int32_t n = c.n;
-    __m128i C[kNarrowMaxSamples + 1][G];
-    __m128i acc[G];
-    for (int g = 0; g < G; ++g)
-        C[0][g] = acc[g] = _mm_setzero_si128();
-    auto single = [&](int32_t i) {
-        const __m128i e16 = k.e[i], pair = k.pair[i];
-        for (int h = 0; h < G / 2; ++h) {
-            const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + i));
-            acc[2 * h] = _mm_add_epi32(acc[2 * h], _mm_madd_epi16(_mm_unpacklo_epi16(x16, e16), pair));
-            acc[2 * h + 1] = _mm_add_epi32(acc[2 * h + 1], _mm_madd_epi16(_mm_unpackhi_epi16(x16, e16), pair));
-        }
-    };
-    for (int32_t i = 0; i < k.runFirst; ++i) {
-        single(i);
-        for (int g = 0; g < G; ++g)
-            C[i + 1][g] = acc[g];
-    }
-    // 32-bit sums wrap, so the order of the terms does not change C[runLast + 1].
-    for (int32_t i = k.runFirst; i < k.runPairsEnd; i += 2) {
-        const __m128i pair = k.pair2[i];
-        for (int h = 0; h < G / 2; ++h) {
-            const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + i));
-            const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + i + 1));
-            acc[2 * h] = _mm_add_epi32(acc[2 * h], _mm_madd_epi16(_mm_unpacklo_epi16(xa, xb), pair));
-            acc[2 * h + 1] = _mm_add_epi32(acc[2 * h + 1], _mm_madd_epi16(_mm_unpackhi_epi16(xa, xb), pair));
-        }
-    }
-    for (int g = 0; g < G; ++g) {
-        acc[g] = _mm_add_epi32(acc[g], k.runEnergy);
-        C[k.runPairsEnd][g] = acc[g];
-    }
-    for (int32_t i = k.runPairsEnd; i < n; ++i) {
-        single(i);
-        for (int g = 0; g < G; ++g)
-            C[i + 1][g] = acc[g];
-    }
-    // Start from the whole pulse: C[n] - C[0] with W = n - 1 counting or not
-    // gives the same least value.
-    __m128i best[G], minC[G];
-    for (int g = 0; g < G; ++g) {
-        best[g] = acc[g];
-        minC[g] = _mm_set1_epi32(INT32_MAX);
-    }
-    if (c.countingFirsts > 0) {
-        // Two loops of fixed length instead of one inside the other: M[W] =
-        // least C[W' + 1] over W' >= W, then V by V.
-        __m128i M[kNarrowMaxSamples][G];
-        const int32_t lowest = static_cast<int32_t>(c.firstW[0]);
-        for (int32_t W = n - 1; W >= lowest; --W)
-            for (int g = 0; g < G; ++g) {
-                const __m128i cw = C[W + 1][g];
-                minC[g] = lesser(cw, minC[g]);
-                M[W][g] = minC[g];
-            }
-        for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
-            const int32_t from = static_cast<int32_t>(c.firstW[V]);
-            for (int g = 0; g < G; ++g) {
-                const __m128i cost = _mm_sub_epi32(M[from][g], C[V][g]);
-                best[g] = lesser(cost, best[g]);
-            }
-        }
-    }
-    for (int g = 0; g < G; ++g)
-        outCost[g] = best[g];
-}
-
 // Four 32-bit costs widened to 64 bits and stored.
 inline void storeWide(CriterionCost *to, __m128i v)
 {
@@ -221,24 +127,18 @@ inline void storeWide(CriterionCost *to, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 2), _mm_unpackhi_epi32(v, sign));
 }
 
-#if KV_AVX2_CODE
-// The same costs in 256-bit registers, for processors with AVX2; chosen at
-// run time, so the rest of the program needs no AVX2. An unpack works within
-// each 128-bit half: register 2h holds the starts 16h + 0..3 and 16h + 8..11,
-// register 2h + 1 the starts 16h + 4..7 and 16h + 12..15.
-//
 // Suffix form of the criterion: D[j] = sum of e[i] * (e[i] - 2 x[i]) over
 // i = j..n-1 and R[W] = the greatest D[W' + 1] over W' = W..n-1. Then the
 // whole pulse costs D[0] and the best fragment of first sample V costs
 // D[V] - R[firstW[V]], since C[W + 1] - C[V] = D[V] - D[W + 1]. One walk
 // from the last sample down gives them all, and D[j] is wanted only for
-// j < countingFirsts and j > firstW[0].
-struct WideCoefficients {
-    __m256i even[kNarrowMaxSamples];   // (-2 e[i], 0) in every 32-bit lane
-    __m256i odd[kNarrowMaxSamples];    // (0, -2 e[i])
-    __m256i energy[kNarrowMaxSamples]; // e[i]^2
-    __m256i pair2[kNarrowMaxSamples];  // (-2 e[i], -2 e[i + 1]) for the samples no one reads between
-    __m256i runEnergy;                 // energy of the samples taken in pairs
+// j < countingFirsts and j > firstW[0]; the samples between go two at a time.
+//
+// Registers hold the even and the odd starts apart: a multiply-add of the
+// samples from xs + j with the pairs (c, 0) gives c * x[k + j] at the even
+// starts k, with (0, c) at the odd ones, and with (c, c') the two samples
+// j, j + 1 at once, at the even starts from xs + j and the odd from xs + j + 1.
+struct SuffixPlan {
     int32_t firstW[kNarrowMaxSamples];
     int32_t rFirst;       // least j whose D[j] goes into R (j > firstW[0]), n when none
     int32_t vLast;        // greatest V with a counting fragment, -1 when none
@@ -246,18 +146,19 @@ struct WideCoefficients {
     int32_t runLow;       // the samples runLow..runPairsEnd - 1 go in pairs,
     int32_t runPairsEnd;  // then runSingle alone when it is >= 0: their D are not read
     int32_t runSingle;
+    int32_t runEnergy;    // energy of the samples taken in pairs
 };
 
-__attribute__((target("avx2"))) void prepareWideCoefficients(const EtalonCriterion &c, WideCoefficients *k)
+// Two 16-bit values in one 32-bit lane, a in the low half.
+inline int32_t lanePair(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(b))) << 16) |
+                                static_cast<uint16_t>(static_cast<int16_t>(a)));
+}
+
+void prepareSuffixPlan(const EtalonCriterion &c, SuffixPlan *k)
 {
     const int32_t n = c.n;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t ei = c.samples[i];
-        const uint32_t c = static_cast<uint16_t>(static_cast<int16_t>(-2 * ei));
-        k->even[i] = _mm256_set1_epi32(static_cast<int32_t>(c));
-        k->odd[i] = _mm256_set1_epi32(static_cast<int32_t>(c << 16));
-        k->energy[i] = _mm256_set1_epi32(ei * ei);
-    }
     const int32_t cf = c.countingFirsts;
     for (int32_t V = 0; V < cf; ++V)
         k->firstW[V] = static_cast<int32_t>(c.firstW[V]);
@@ -274,14 +175,142 @@ __attribute__((target("avx2"))) void prepareWideCoefficients(const EtalonCriteri
     k->runPairsEnd = low + 2 * pairs;
     k->runSingle = length > 0 && length % 2 != 0 ? high : -1;
     int32_t energy = 0;
-    for (int32_t i = low; i < k->runPairsEnd; i += 2) {
-        const int32_t a = c.samples[i], b = c.samples[i + 1];
-        const uint32_t pair = (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(-2 * b))) << 16) |
-                              static_cast<uint16_t>(static_cast<int16_t>(-2 * a));
-        k->pair2[i] = _mm256_set1_epi32(static_cast<int32_t>(pair));
-        energy += a * a + b * b;
+    for (int32_t i = low; i < k->runPairsEnd; ++i)
+        energy += static_cast<int32_t>(c.samples[i]) * c.samples[i];
+    k->runEnergy = energy;
+}
+
+// The suffix-form costs in 128-bit registers, G of them, 4 * G starts:
+// register 2h holds the even starts 8h + 0, 2, 4, 6, register 2h + 1 the odd.
+struct NarrowCoefficients {
+    SuffixPlan plan;
+    __m128i even[kNarrowMaxSamples];    // (-2 e[i], 0) in every 32-bit lane
+    __m128i odd[kNarrowMaxSamples];     // (0, -2 e[i])
+    __m128i energy[kNarrowMaxSamples];  // e[i]^2
+    __m128i pair2[kNarrowMaxSamples];   // (-2 e[i], -2 e[i + 1]) for the run
+    __m128i runEnergy;
+};
+
+void prepareNarrowCoefficients(const EtalonCriterion &c, NarrowCoefficients *k)
+{
+    prepareSuffixPlan(c, &k->plan);
+    for (int32_t i = 0; i < c.n; ++i) {
+        const int32_t ei = c.samples[i];
+        k->even[i] = _mm_set1_epi32(lanePair(-2 * ei, 0));
+        k->odd[i] = _mm_set1_epi32(lanePair(0, -2 * ei));
+        k->energy[i] = _mm_set1_epi32(ei * ei);
     }
-    k->runEnergy = _mm256_set1_epi32(energy);
+    for (int32_t i = k->plan.runLow; i < k->plan.runPairsEnd; i += 2)
+        k->pair2[i] = _mm_set1_epi32(lanePair(-2 * c.samples[i], -2 * c.samples[i + 1]));
+    k->runEnergy = _mm_set1_epi32(k->plan.runEnergy);
+}
+
+// Lane-wise signed maximum.
+inline __m128i greater(__m128i x, __m128i y)
+{
+#ifdef __SSE4_1__
+    return _mm_max_epi32(x, y);
+#else
+    return select(_mm_cmpgt_epi32(x, y), x, y);
+#endif
+}
+
+template <int G>
+inline void narrowSingle(const NarrowCoefficients &k, const int16_t *xs, int32_t j, __m128i *acc)
+{
+    const __m128i even = k.even[j], odd = k.odd[j], energy = k.energy[j];
+    for (int h = 0; h < G / 2; ++h) {
+        const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + j));
+        acc[2 * h] = _mm_add_epi32(acc[2 * h], _mm_add_epi32(_mm_madd_epi16(x16, even), energy));
+        acc[2 * h + 1] = _mm_add_epi32(acc[2 * h + 1], _mm_add_epi32(_mm_madd_epi16(x16, odd), energy));
+    }
+}
+
+// The least cost at 4 * G successive starts (xs holds 4 * G + n - 1 samples),
+// in start order.
+template <int G>
+void narrowCostKernel(const EtalonCriterion &c, const NarrowCoefficients &k, const int16_t *xs, __m128i *outCost)
+{
+    const int32_t n = c.n;
+    const SuffixPlan &p = k.plan;
+    __m128i R[kNarrowMaxSamples][G];
+    __m128i acc[G], run[G], best[G];
+    for (int g = 0; g < G; ++g) {
+        acc[g] = run[g] = _mm_setzero_si128();
+        best[g] = _mm_set1_epi32(INT32_MAX);
+    }
+    if (p.vLast >= 0) {
+        for (int g = 0; g < G; ++g)
+            R[n - 1][g] = run[g];  // D[n] = 0
+        int32_t j = n - 1;
+        for (; j > p.overlapHigh; --j) {
+            narrowSingle<G>(k, xs, j, acc);
+            for (int g = 0; g < G; ++g)
+                R[j - 1][g] = run[g] = greater(run[g], acc[g]);
+        }
+        for (; j >= p.rFirst; --j) {
+            narrowSingle<G>(k, xs, j, acc);
+            const int32_t w = p.firstW[j];
+            for (int g = 0; g < G; ++g) {
+                R[j - 1][g] = run[g] = greater(run[g], acc[g]);
+                best[g] = lesser(best[g], _mm_sub_epi32(acc[g], R[w][g]));
+            }
+        }
+    }
+    if (p.runSingle >= 0)
+        narrowSingle<G>(k, xs, p.runSingle, acc);
+    if (p.runPairsEnd > p.runLow) {
+        for (int32_t i = p.runLow; i < p.runPairsEnd; i += 2) {
+            const __m128i pair = k.pair2[i];
+            for (int h = 0; h < G / 2; ++h) {
+                const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + i));
+                const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + i + 1));
+                acc[2 * h] = _mm_add_epi32(acc[2 * h], _mm_madd_epi16(xa, pair));
+                acc[2 * h + 1] = _mm_add_epi32(acc[2 * h + 1], _mm_madd_epi16(xb, pair));
+            }
+        }
+        for (int g = 0; g < G; ++g)
+            acc[g] = _mm_add_epi32(acc[g], k.runEnergy);
+    }
+    for (int32_t V = p.runLow - 1; V >= 0; --V) {
+        narrowSingle<G>(k, xs, V, acc);
+        const int32_t w = p.firstW[V];
+        for (int g = 0; g < G; ++g)
+            best[g] = lesser(best[g], _mm_sub_epi32(acc[g], R[w][g]));
+    }
+    // The whole pulse is D[0]; then back to start order.
+    for (int h = 0; h < G / 2; ++h) {
+        const __m128i even = lesser(best[2 * h], acc[2 * h]), odd = lesser(best[2 * h + 1], acc[2 * h + 1]);
+        outCost[2 * h] = _mm_unpacklo_epi32(even, odd);
+        outCost[2 * h + 1] = _mm_unpackhi_epi32(even, odd);
+    }
+}
+
+#if KV_AVX2_CODE
+// The same in 256-bit registers, for processors with AVX2; chosen at run
+// time, so the rest of the program needs no AVX2. Register 2h holds the even
+// starts 16h + 0, 2, ..., 14, register 2h + 1 the odd ones.
+struct WideCoefficients {
+    SuffixPlan plan;
+    __m256i even[kNarrowMaxSamples];
+    __m256i odd[kNarrowMaxSamples];
+    __m256i energy[kNarrowMaxSamples];
+    __m256i pair2[kNarrowMaxSamples];
+    __m256i runEnergy;
+};
+
+__attribute__((target("avx2"))) void prepareWideCoefficients(const EtalonCriterion &c, WideCoefficients *k)
+{
+    prepareSuffixPlan(c, &k->plan);
+    for (int32_t i = 0; i < c.n; ++i) {
+        const int32_t ei = c.samples[i];
+        k->even[i] = _mm256_set1_epi32(lanePair(-2 * ei, 0));
+        k->odd[i] = _mm256_set1_epi32(lanePair(0, -2 * ei));
+        k->energy[i] = _mm256_set1_epi32(ei * ei);
+    }
+    for (int32_t i = k->plan.runLow; i < k->plan.runPairsEnd; i += 2)
+        k->pair2[i] = _mm256_set1_epi32(lanePair(-2 * c.samples[i], -2 * c.samples[i + 1]));
+    k->runEnergy = _mm256_set1_epi32(k->plan.runEnergy);
 }
 
 // acc += e[j] * (e[j] - 2 x[j]) at every start.
@@ -303,26 +332,26 @@ __attribute__((target("avx2"))) void wideCostKernel(const EtalonCriterion &c, co
                                                     const int16_t *xs, __m256i *outCost)
 {
     const int32_t n = c.n;
+    const SuffixPlan &p = k.plan;
     __m256i R[kNarrowMaxSamples][G];
     __m256i acc[G], run[G], best[G];
     for (int g = 0; g < G; ++g) {
         acc[g] = run[g] = _mm256_setzero_si256();
         best[g] = _mm256_set1_epi32(INT32_MAX);
     }
-    const int32_t vLast = k.vLast;
-    if (vLast >= 0) {
+    if (p.vLast >= 0) {
         for (int g = 0; g < G; ++g)
             R[n - 1][g] = run[g];  // D[n] = 0
         // Down to rFirst: R only, or R and the fragments where the two overlap.
         int32_t j = n - 1;
-        for (; j > k.overlapHigh; --j) {
+        for (; j > p.overlapHigh; --j) {
             wideSingle<G>(k, xs, j, acc);
             for (int g = 0; g < G; ++g)
                 R[j - 1][g] = run[g] = _mm256_max_epi32(run[g], acc[g]);
         }
-        for (; j >= k.rFirst; --j) {
+        for (; j >= p.rFirst; --j) {
             wideSingle<G>(k, xs, j, acc);
-            const int32_t w = k.firstW[j];
+            const int32_t w = p.firstW[j];
             for (int g = 0; g < G; ++g) {
                 R[j - 1][g] = run[g] = _mm256_max_epi32(run[g], acc[g]);
                 best[g] = _mm256_min_epi32(best[g], _mm256_sub_epi32(acc[g], R[w][g]));
@@ -330,10 +359,10 @@ __attribute__((target("avx2"))) void wideCostKernel(const EtalonCriterion &c, co
         }
     }
     // The samples whose D no one reads, then the first samples.
-    if (k.runSingle >= 0)
-        wideSingle<G>(k, xs, k.runSingle, acc);
-    if (k.runPairsEnd > k.runLow) {
-        for (int32_t i = k.runLow; i < k.runPairsEnd; i += 2) {
+    if (p.runSingle >= 0)
+        wideSingle<G>(k, xs, p.runSingle, acc);
+    if (p.runPairsEnd > p.runLow) {
+        for (int32_t i = p.runLow; i < p.runPairsEnd; i += 2) {
             const __m256i pair = k.pair2[i];
             for (int h = 0; h < G / 2; ++h) {
                 const __m256i xa = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + 16 * h + i));
@@ -345,9 +374,9 @@ __attribute__((target("avx2"))) void wideCostKernel(const EtalonCriterion &c, co
         for (int g = 0; g < G; ++g)
             acc[g] = _mm256_add_epi32(acc[g], k.runEnergy);
     }
-    for (int32_t V = k.runLow - 1; V >= 0; --V) {
+    for (int32_t V = p.runLow - 1; V >= 0; --V) {
         wideSingle<G>(k, xs, V, acc);
-        const int32_t w = k.firstW[V];
+        const int32_t w = p.firstW[V];
         for (int g = 0; g < G; ++g)
             best[g] = _mm256_min_epi32(best[g], _mm256_sub_epi32(acc[g], R[w][g]));
     }
@@ -733,7 +762,7 @@ void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const in
     enum { kWide = 16 };  // starts per kernel call
     const int32_t n = list[0].n;
     int16_t tail[kWide + kNarrowMaxSamples];
-    LaneCoefficients coef;
+    NarrowCoefficients coef;
     alignas(16) int32_t laneCost[kWide];
     for (int32_t m = 0; m < count; ++m) {
         const EtalonCriterion &c = list[m];
@@ -745,13 +774,13 @@ void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const in
             }
             continue;
         }
-        prepareLaneCoefficients(c, &coef);
+        prepareNarrowCoefficients(c, &coef);
         for (int32_t k0 = from; k0 <= to; k0 += kWide) {
             const int32_t lanes = to - k0 + 1 < kWide ? to - k0 + 1 : kWide;
             const int16_t *xs = x + k0;
             __m128i vc[4];
             if (lanes == kWide) {
-                laneCostKernel<4>(c, coef, xs, vc);
+                narrowCostKernel<4>(c, coef, xs, vc);
                 if (m == 0) {
                     for (int g = 0; g < 4; ++g)
                         storeWide(cost + k0 + 4 * g, vc[g]);
@@ -763,9 +792,9 @@ void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const in
                 std::memcpy(tail, xs, static_cast<std::size_t>(have) * sizeof(int16_t));
                 std::memset(tail + have, 0, static_cast<std::size_t>(kWide + n - 1 - have) * sizeof(int16_t));
                 if (lanes <= kLanes)
-                    laneCostKernel<2>(c, coef, tail, vc);
+                    narrowCostKernel<2>(c, coef, tail, vc);
                 else
-                    laneCostKernel<4>(c, coef, tail, vc);
+                    narrowCostKernel<4>(c, coef, tail, vc);
             }
             for (int g = 0; g < 4 && 4 * g < lanes; ++g)
                 _mm_store_si128(reinterpret_cast<__m128i *>(laneCost + 4 * g), vc[g]);
