@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -623,19 +624,15 @@ void prepareEtalonCriterion(const int16_t *e, int32_t n, uint16_t P, int32_t num
     out->narrow = n <= kNarrowMaxSamples && bound < (int64_t(1) << 30);
 }
 
-KeptPart bestKeptPart(const EtalonCriterion &c, const int16_t *xk, CriterionCost *C)
+namespace {
+
+// The fragment walk of bestKeptPart over the partial costs C[0..n] (64-bit,
+// or 32-bit for a narrow etalon, where every value and difference fits);
+// `best` holds the whole pulse.
+template <class T>
+KeptPart keptPartWalk(const EtalonCriterion &c, const T *C, KeptPart best)
 {
     const int32_t n = c.n;
-    const int16_t *e = c.samples;
-    // C[i] = cost of the samples 0..i-1, so fragment V..W costs C[W+1] - C[V].
-    CriterionCost acc = 0;
-    C[0] = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t ei = e[i];
-        acc += static_cast<CriterionCost>(ei) * (ei - 2 * static_cast<int32_t>(xk[i]));
-        C[i + 1] = acc;
-    }
-    KeptPart best = {acc, c.number, 0, n - 1};
     const int32_t vEnd = c.countingFirsts;
     if (vEnd == 0)
         return best;
@@ -645,20 +642,20 @@ KeptPart bestKeptPart(const EtalonCriterion &c, const int16_t *xk, CriterionCost
     // The selects are written so that they compile without branches.
     const CriterionCost *firstW = c.firstW;
     int32_t covered = n;  // W from covered to n-1 are in the running minimum
-    CriterionCost minC = INT64_MAX;
+    T minC = std::numeric_limits<T>::max();
     int32_t minW = 0;
-    CriterionCost fragCost = INT64_MAX;
+    T fragCost = std::numeric_limits<T>::max();
     int32_t fragV = 0, fragW = 0;
     for (int32_t V = vEnd - 1; V >= 0; --V) {
         const int32_t from = static_cast<int32_t>(firstW[V]);
         while (covered > from) {
             --covered;
-            const CriterionCost v = C[covered + 1];
+            const T v = C[covered + 1];
             const bool take = v <= minC;
             minC = take ? v : minC;
             minW = take ? covered : minW;
         }
-        const CriterionCost cost = minC - C[V];
+        const T cost = minC - C[V];
         const bool take = cost <= fragCost;
         fragCost = take ? cost : fragCost;
         fragV = take ? V : fragV;
@@ -670,6 +667,66 @@ KeptPart bestKeptPart(const EtalonCriterion &c, const int16_t *xk, CriterionCost
         best.last = fragW;
     }
     return best;
+}
+
+#if defined(__SSE2__)
+// C[1..n] of a narrow etalon in 32 bits (n >= 8), four at a time: the
+// products of eight samples by one multiply-add of the pairs (e, x) and
+// (e, -2 e) (|e| is below 2^14), then prefix sums in the register. The last
+// eight samples go once more from C[n - 8] when n is not a multiple of 8.
+inline __m128i narrowPartialCosts8(const int16_t *e, const int16_t *xk, __m128i carry, int32_t *to)
+{
+    const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i *>(e));
+    const __m128i xv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xk));
+    const __m128i m2e = _mm_sub_epi16(_mm_setzero_si128(), _mm_add_epi16(ev, ev));
+    const __m128i t[2] = {_mm_madd_epi16(_mm_unpacklo_epi16(ev, xv), _mm_unpacklo_epi16(ev, m2e)),
+                          _mm_madd_epi16(_mm_unpackhi_epi16(ev, xv), _mm_unpackhi_epi16(ev, m2e))};
+    for (int h = 0; h < 2; ++h) {
+        __m128i v = _mm_add_epi32(t[h], _mm_slli_si128(t[h], 4));
+        v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi32(v, carry);
+        carry = _mm_shuffle_epi32(v, 0xFF);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 4 * h), v);
+    }
+    return carry;
+}
+
+void narrowPartialCosts(const int16_t *e, const int16_t *xk, int32_t n, int32_t *C)
+{
+    C[0] = 0;
+    __m128i carry = _mm_setzero_si128();
+    int32_t i0 = 0;
+    for (; i0 + 8 <= n; i0 += 8)
+        carry = narrowPartialCosts8(e + i0, xk + i0, carry, C + 1 + i0);
+    if (i0 < n)
+        narrowPartialCosts8(e + n - 8, xk + n - 8, _mm_set1_epi32(C[n - 8]), C + n - 7);
+}
+#endif
+
+}  // namespace
+
+KeptPart bestKeptPart(const EtalonCriterion &c, const int16_t *xk, CriterionCost *C)
+{
+    const int32_t n = c.n;
+    const int16_t *e = c.samples;
+#if defined(__SSE2__)
+    if (c.narrow && n >= 8) {
+        int32_t C32[kNarrowMaxSamples + 1];
+        narrowPartialCosts(e, xk, n, C32);
+        const KeptPart whole = {C32[n], c.number, 0, n - 1};
+        return keptPartWalk(c, C32, whole);
+    }
+#endif
+    // C[i] = cost of the samples 0..i-1, so fragment V..W costs C[W+1] - C[V].
+    CriterionCost acc = 0;
+    C[0] = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t ei = e[i];
+        acc += static_cast<CriterionCost>(ei) * (ei - 2 * static_cast<int32_t>(xk[i]));
+        C[i + 1] = acc;
+    }
+    const KeptPart whole = {acc, c.number, 0, n - 1};
+    return keptPartWalk(c, C, whole);
 }
 
 KeptPart bestKeptPartOverList(const EtalonCriterion *list, int32_t count, const int16_t *xk,

@@ -132,7 +132,7 @@ TEST(Criterion, FastRuleEqualsThePairLoop)
     std::uniform_int_distribution<int> len(1, 24), pct(0, 100), kind(0, 3), small(-3, 3), wide(-200, 200);
     std::vector<CriterionCost> scratch;
     for (int trial = 0; trial < 3000; ++trial) {
-        const int n = len(rng);
+        const int n = trial % 10 == 9 ? 56 + trial % 9 : len(rng);  // some up to the lane limit, 64
         const int count = 1 + trial % 4;
         const uint16_t P = static_cast<uint16_t>(trial % 7 == 0 ? (trial % 2) * 100 : pct(rng));
         std::vector<Prepared> etalons;
