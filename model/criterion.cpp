@@ -551,6 +551,154 @@ int availableVectorLevel()
 // before main; a call made earlier than that gets the baseline.
 int criterionLevel = availableVectorLevel();
 
+#if KV_AVX2_CODE
+// laneKernel in 256-bit registers, at 16 starts: the unpacks work within
+// each 128-bit half, so register 0 holds the starts 0..3 and 8..11,
+// register 1 the starts 4..7 and 12..15.
+struct WideLaneCoefficients {
+    __m256i e[kNarrowMaxSamples];     // e[i] in every 16-bit lane
+    __m256i pair[kNarrowMaxSamples];  // (-2 e[i], e[i]) in every 32-bit lane
+};
+
+__attribute__((target("avx2"))) void prepareWideLaneCoefficients(const EtalonCriterion &c,
+                                                                 WideLaneCoefficients *k)
+{
+    for (int32_t i = 0; i < c.n; ++i) {
+        const int32_t ei = c.samples[i];
+        k->e[i] = _mm256_set1_epi16(static_cast<int16_t>(ei));
+        k->pair[i] = _mm256_set1_epi32(lanePair(-2 * ei, ei));
+    }
+}
+
+// keepOld ? oldValue : newValue, lane by lane.
+__attribute__((target("avx2"))) inline __m256i wideSelect(__m256i keepOld, __m256i oldValue, __m256i newValue)
+{
+    return _mm256_blendv_epi8(newValue, oldValue, keepOld);
+}
+
+__attribute__((target("avx2"))) void wideLaneKernel(const EtalonCriterion &c, const WideLaneCoefficients &k,
+                                                    const int16_t *xs, __m256i *outCost, __m256i *outFirst,
+                                                    __m256i *outLast)
+{
+    const int32_t n = c.n;
+    __m256i C[kNarrowMaxSamples + 1][2];
+    __m256i c0 = _mm256_setzero_si256(), c1 = _mm256_setzero_si256();
+    C[0][0] = c0;
+    C[0][1] = c1;
+    for (int32_t i = 0; i < n; ++i) {
+        const __m256i x16 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + i));
+        const __m256i e16 = k.e[i], pair = k.pair[i];
+        c0 = _mm256_add_epi32(c0, _mm256_madd_epi16(_mm256_unpacklo_epi16(x16, e16), pair));
+        c1 = _mm256_add_epi32(c1, _mm256_madd_epi16(_mm256_unpackhi_epi16(x16, e16), pair));
+        C[i + 1][0] = c0;
+        C[i + 1][1] = c1;
+    }
+    const __m256i top = _mm256_set1_epi32(INT32_MAX);
+    __m256i minC0 = top, minC1 = top, frag0 = top, frag1 = top;
+    __m256i minW0 = _mm256_setzero_si256(), minW1 = minW0, fragV0 = minW0, fragV1 = minW0, fragW0 = minW0,
+            fragW1 = minW0;
+    int32_t covered = n;
+    for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
+        const int32_t from = static_cast<int32_t>(c.firstW[V]);
+        while (covered > from) {
+            --covered;
+            const __m256i w = _mm256_set1_epi32(covered);
+            const __m256i cw0 = C[covered + 1][0], cw1 = C[covered + 1][1];
+            const __m256i keep0 = _mm256_cmpgt_epi32(cw0, minC0), keep1 = _mm256_cmpgt_epi32(cw1, minC1);
+            minC0 = wideSelect(keep0, minC0, cw0);
+            minC1 = wideSelect(keep1, minC1, cw1);
+            minW0 = wideSelect(keep0, minW0, w);
+            minW1 = wideSelect(keep1, minW1, w);
+        }
+        const __m256i v = _mm256_set1_epi32(V);
+        const __m256i cost0 = _mm256_sub_epi32(minC0, C[V][0]), cost1 = _mm256_sub_epi32(minC1, C[V][1]);
+        const __m256i keep0 = _mm256_cmpgt_epi32(cost0, frag0), keep1 = _mm256_cmpgt_epi32(cost1, frag1);
+        frag0 = wideSelect(keep0, frag0, cost0);
+        frag1 = wideSelect(keep1, frag1, cost1);
+        fragV0 = wideSelect(keep0, fragV0, v);
+        fragV1 = wideSelect(keep1, fragV1, v);
+        fragW0 = wideSelect(keep0, fragW0, minW0);
+        fragW1 = wideSelect(keep1, fragW1, minW1);
+    }
+    // A fragment wins only when strictly cheaper than the whole pulse.
+    const __m256i whole0 = C[n][0], whole1 = C[n][1];
+    const __m256i w0 = _mm256_cmpgt_epi32(whole0, frag0), w1 = _mm256_cmpgt_epi32(whole1, frag1);  // part wins
+    const __m256i last = _mm256_set1_epi32(n - 1);
+    const __m256i cost0 = wideSelect(w0, frag0, whole0), cost1 = wideSelect(w1, frag1, whole1);
+    const __m256i first0 = _mm256_and_si256(w0, fragV0), first1 = _mm256_and_si256(w1, fragV1);
+    const __m256i last0 = wideSelect(w0, fragW0, last), last1 = wideSelect(w1, fragW1, last);
+    // Back to start order: 0..7, then 8..15.
+    outCost[0] = _mm256_permute2x128_si256(cost0, cost1, 0x20);
+    outCost[1] = _mm256_permute2x128_si256(cost0, cost1, 0x31);
+    outFirst[0] = _mm256_permute2x128_si256(first0, first1, 0x20);
+    outFirst[1] = _mm256_permute2x128_si256(first0, first1, 0x31);
+    outLast[0] = _mm256_permute2x128_si256(last0, last1, 0x20);
+    outLast[1] = _mm256_permute2x128_si256(last0, last1, 0x31);
+}
+
+__attribute__((target("avx2"))) void bestKeptPartsOverRangeAvx2(const EtalonCriterion *list, int32_t count,
+                                                                const int16_t *x, int32_t from, int32_t to,
+                                                                CriterionCost *cost, int32_t *etalon,
+                                                                int32_t *first, int32_t *last,
+                                                                CriterionCost *scratch)
+{
+    enum { kWideLanes = 16 };
+    const int32_t n = list[0].n;
+    int16_t tail[kWideLanes + kNarrowMaxSamples];
+    WideLaneCoefficients coef;
+    int32_t laneCost[kWideLanes], laneFirst[kWideLanes], laneLast[kWideLanes];
+    for (int32_t m = 0; m < count; ++m) {
+        const EtalonCriterion &c = list[m];
+        if (!c.narrow) {
+            for (int32_t k = from; k <= to; ++k) {
+                const KeptPart p = bestKeptPart(c, x + k, scratch);
+                if (m == 0 || p.cost < cost[k]) {
+                    cost[k] = p.cost;
+                    if (etalon)
+                        etalon[k] = p.etalon;
+                    first[k] = p.first;
+                    last[k] = p.last;
+                }
+            }
+            continue;
+        }
+        prepareWideLaneCoefficients(c, &coef);
+        for (int32_t k0 = from; k0 <= to; k0 += kWideLanes) {
+            const int32_t lanes = to - k0 + 1 < kWideLanes ? to - k0 + 1 : kWideLanes;
+            const int16_t *xs = x + k0;
+            if (lanes < kWideLanes) {
+                // The samples under these starts, zeros past the last one.
+                const int32_t have = lanes + n - 1;
+                std::memcpy(tail, xs, static_cast<std::size_t>(have) * sizeof(int16_t));
+                std::memset(tail + have, 0, static_cast<std::size_t>(kWideLanes + n - 1 - have) * sizeof(int16_t));
+                xs = tail;
+            }
+            __m256i vc[2], vf[2], vl[2];
+            wideLaneKernel(c, coef, xs, vc, vf, vl);
+            if (m == 0 && lanes == kWideLanes) {
+                for (int h = 0; h < 2; ++h) {
+                    __m256i *to64 = reinterpret_cast<__m256i *>(cost + k0 + 8 * h);
+                    _mm256_storeu_si256(to64, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(vc[h])));
+                    _mm256_storeu_si256(to64 + 1, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(vc[h], 1)));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(first + k0 + 8 * h), vf[h]);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(last + k0 + 8 * h), vl[h]);
+                }
+                if (etalon)
+                    for (int32_t b = 0; b < kWideLanes; ++b)
+                        etalon[k0 + b] = c.number;
+                continue;
+            }
+            for (int h = 0; h < 2; ++h) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(laneCost + 8 * h), vc[h]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(laneFirst + 8 * h), vf[h]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(laneLast + 8 * h), vl[h]);
+            }
+            mergeLanes(m == 0, lanes, k0, c.number, laneCost, laneFirst, laneLast, cost, etalon, first, last);
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 int setCriterionVectorLevel(int level)
@@ -748,6 +896,12 @@ void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const in
 {
     if (from > to)
         return;
+#if KV_AVX2_CODE
+    if (criterionLevel >= 1) {
+        bestKeptPartsOverRangeAvx2(list, count, x, from, to, cost, etalon, first, last, scratch);
+        return;
+    }
+#endif
     const int32_t n = list[0].n;
     int16_t tail[kLanes + kNarrowMaxSamples];
     LaneCoefficients coef;
