@@ -545,8 +545,9 @@ namespace {
 
 // Costs of the batch's candidates at the positions of the ranges, from
 // their columns (column j at columns + j * positions) into the lane tables,
-// and the start value into their totals; lanes without a candidate get zero
-// costs.
+// and the start value into their totals. Lanes without a candidate repeat
+// the first one: their results are not read, and their totals stay within
+// the same bound.
 void laneCostsFromColumns(int32_t batch, const CriterionCost *columns, int32_t positions, int32_t ranges,
                           const int32_t *from, const int32_t *to, int32_t *laneCost, int32_t *laneTotal)
 {
@@ -556,10 +557,11 @@ void laneCostsFromColumns(int32_t batch, const CriterionCost *columns, int32_t p
     for (int32_t r = 0; r < ranges; ++r) {
         const int32_t last = to[r];
         for (int32_t k = from[r]; k <= last; ++k) {
-            const std::size_t at = kCandidateLanes * static_cast<std::size_t>(k);
+            int32_t *cost = laneCost + kCandidateLanes * static_cast<std::size_t>(k);
+            int32_t *total = laneTotal + kCandidateLanes * static_cast<std::size_t>(k);
             for (int32_t j = 0; j < kCandidateLanes; ++j) {
-                laneCost[at + j] = j < batch ? static_cast<int32_t>(column[j][k]) : 0;
-                laneTotal[at + j] = static_cast<int32_t>(kTableStart);
+                cost[j] = static_cast<int32_t>(column[j][k]);
+                total[j] = static_cast<int32_t>(kTableStart);
             }
         }
     }
@@ -635,19 +637,14 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
     CandidateLaneTables lanes;
     CriterionCost *costColumns = reinterpret_cast<CriterionCost *>(tables + ownTables);
     layCandidateLaneTables(tables + ownTables + columnBytes, N, &lanes);
-    const std::size_t laneValues = static_cast<std::size_t>(N) * kCandidateLanes;
-    // Totals outside the ranges are never written: the start value once.
-    std::fill(lanes.pred, lanes.pred + laneValues, static_cast<int32_t>(kTableStart));
-    std::fill(lanes.cost, lanes.cost + laneValues, 0);
-    std::fill(lanes.total, lanes.total + laneValues, static_cast<int32_t>(kTableStart));
     int32_t bestPulses = 0;
     int64_t bestOffered = 0;
     bool offered = false;
 
     int64_t bestTotal = kFoundLimit;
     uint16_t result = kNoCandidate;
-    resetPositionTables(&t, N, n);
     const int32_t ranges = unionRanges(sets.minus, sets.tilda, rangeFrom, rangeTo);
+    bool lanesReady = false, tablesReady = false;
     // The candidates eight at a time, side by side in 32 bits where the
     // totals fit; one by one in 64 bits otherwise.
     const bool lanesApply = Tmin > 0 && Tmax >= Tmin;
@@ -668,6 +665,21 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
         const bool side = lanesApply && laneTotalsFit(largest, N, Tmin);
         int32_t laneTotal[kCandidateLanes], laneEnd[kCandidateLanes];
         if (side) {
+            if (!lanesReady) {
+                // Positions outside the ranges are read as predecessors but
+                // never written: their totals get the start value once. The
+                // costs and predecessors are read only where a batch wrote them.
+                int32_t from = 0;
+                for (int32_t r = 0; r <= ranges; ++r) {
+                    const int32_t to = r < ranges ? rangeFrom[r] : N;
+                    std::fill(lanes.total + kCandidateLanes * static_cast<std::size_t>(from),
+                              lanes.total + kCandidateLanes * static_cast<std::size_t>(to),
+                              static_cast<int32_t>(kTableStart));
+                    if (r < ranges)
+                        from = rangeTo[r] + 1;
+                }
+                lanesReady = true;
+            }
             for (int32_t j = 0; j < batch; ++j)
                 for (int32_t r = 0; r < ranges; ++r)
                     bestKeptCostsOverRange(&criteria[j], 1, series->lpNoisyData, rangeFrom[r], rangeTo[r],
@@ -704,6 +716,10 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
                 pred = lanes.pred + j;
                 stride = kCandidateLanes;
             } else {
+                if (!tablesReady) {
+                    resetPositionTables(&t, N, n);
+                    tablesReady = true;
+                }
                 // Start values again: every candidate rewrites the costs and
                 // predecessors wherever it reads them, so only the totals need it.
                 std::fill(t.total, t.total + N, kTableStart);
