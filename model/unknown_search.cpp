@@ -5,6 +5,7 @@
 
 #include "alloc.h"
 #include "candidate_lanes.h"
+#include "chain_pass_body.h"
 #include "chains_header.h"
 #include "criterion.h"
 #include "unknown_search_detail.h"
@@ -96,6 +97,28 @@ void freeUnknownCountSets(UnknownCountSets *sets)
 
 namespace unknown_detail {
 
+namespace {
+
+// One candidate in 64-bit values.
+struct ScalarOps {
+    typedef int64_t V;
+    typedef int32_t P;
+    static KV_PASS_INLINE bool less(V a, V b) { return a < b; }
+    // Either way about half the time: told so, the compiler selects
+    // instead of branching.
+    static KV_PASS_INLINE bool lessEqual(V a, V b) { return __builtin_expect_with_probability(a <= b, 1, 0.5); }
+    template <class T>
+    static KV_PASS_INLINE T pick(bool c, T a, T b)
+    {
+        return c ? a : b;
+    }
+    static KV_PASS_INLINE V values(int64_t v) { return v; }
+    static KV_PASS_INLINE P positions(int32_t p) { return p; }
+    static KV_PASS_INLINE bool either(bool a, bool b) { return a || b; }
+};
+
+}  // namespace
+
 int32_t toDistance(int64_t total)
 {
     if (total > INT32_MAX)
@@ -141,15 +164,8 @@ int32_t unionRanges(const IntervalList *a, const IntervalList *b, int32_t *from,
 
 int32_t firstLeast(const IntervalList *set, const int64_t *total, int64_t start, int64_t *value)
 {
-    int64_t best = start;
-    int32_t at = -1;
-    for (int i = 0; i < set->wIntervals; ++i)
-        for (int32_t l = set->lpBegins[i]; l <= set->lpEnds[i]; ++l)
-            if (total[l] < best) {
-                best = total[l];
-                at = l;
-            }
-    *value = best;
+    int32_t at;
+    firstLeastOf<ScalarOps>(set, total, start, value, &at);
     return at;
 }
 
@@ -186,171 +202,13 @@ char *layWindowMinima(char *block, int32_t positions, WindowMinima *w)
 
 void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_t *suffix, int32_t *suffixAt)
 {
-    const int32_t last = first + width - 1;
-    int64_t least = value[last];
-    int32_t at = last;
-    suffix[last] = least;
-    suffixAt[last] = at;
-    for (int32_t m = last - 1; m >= first; --m) {
-        // Either way half the time: a branch here mispredicts.
-        const bool take = __builtin_expect_with_probability(value[m] <= least, 1, 0.5);
-        least = take ? value[m] : least;
-        at = take ? m : at;
-        suffix[m] = least;
-        suffixAt[m] = at;
-    }
-}
-
-template <bool Left>
-inline void chainRun(int32_t bFirst, int32_t bLast, int32_t shift, int32_t nearest, int64_t start,
-                     int64_t base, const int64_t *cost, int64_t *total, int32_t *pred,
-                     const int64_t *suffix, const int32_t *suffixAt, int64_t &runMinRef, int32_t &runAtRef)
-{
-    int64_t runMin = runMinRef;
-    int32_t runAt = runAtRef;
-    for (int32_t b = bFirst; b <= bLast; ++b) {
-        const int64_t tb = total[b];
-        const bool take = tb < runMin;
-        runMin = take ? tb : runMin;
-        runAt = take ? b : runAt;
-        int64_t least = runMin;
-        int32_t at = runAt;
-        if (Left) {
-            const int32_t a = b - shift;
-            const int64_t sa = suffix[a];
-            const int32_t saAt = suffixAt[a];  // read either way, so that no branch is needed
-            const bool left = sa <= runMin;
-            least = left ? sa : runMin;
-            at = left ? saAt : runAt;
-        }
-        const bool taken = least < start;
-        const int32_t lb = b + nearest;
-        total[lb] = (taken ? least : base) + cost[lb];
-        pred[lb] = taken ? at : -2;
-    }
-    runMinRef = runMin;
-    runAtRef = runAt;
+    suffixMinimaOf<ScalarOps>(value, first, width, suffix, suffixAt);
 }
 
 void chainPass(const IntervalList *set, int32_t Tmin, int32_t Tmax, int64_t start, int64_t base,
                const int64_t *cost, int64_t *total, int32_t *pred, WindowMinima *window)
 {
-    // Predecessors m in [l - Tmax, l - nearest], by blocks of the window
-    // length: the suffix minima of a's block and the running minimum of b's
-    // block (b = l - nearest); m = l itself (Tmin 0) is read apart, as it
-    // stands before l is written.
-    const int32_t nearest = Tmin > 0 ? Tmin : 1;
-    const int32_t width = Tmax - nearest + 1;
-    int64_t *suffix = window->suffix;
-    int32_t *suffixAt = window->suffixAt;
-    int32_t blockStart = -1, nextBlock = 0, upTo = -1;
-    int64_t prefix = 0;
-    int32_t prefixAt = -1;
-    for (int i = 0; i < set->wIntervals; ++i) {
-        const int32_t first = set->lpBegins[i], last = set->lpEnds[i];
-        if (width > 0) {
-            // bring the running minimum up to the position before the first b
-            const int32_t t = first - nearest - 1;
-            if (t > upTo) {
-                const int32_t from = t - t % width;
-                int32_t m = upTo + 1;
-                if (from != blockStart) {
-                    blockStart = from;
-                    nextBlock = from + width;
-                    if (from >= width)
-                        makeSuffixMinima(total, from - width, width, suffix, suffixAt);
-                    m = from;
-                    prefix = total[from];
-                    prefixAt = from;
-                }
-                for (; m <= t; ++m) {
-                    const bool take = total[m] < prefix;
-                    prefix = take ? total[m] : prefix;
-                    prefixAt = take ? m : prefixAt;
-                }
-                upTo = t;
-            }
-        }
-        for (int32_t l = first; l <= last; ++l) {
-            if (width > 0 && Tmin > 0 && l - nearest >= 0 && l - nearest != nextBlock) {
-                // The rest of b's block at once, without branches: b stays
-                // inside the block, so only the running minimum moves.
-                const int32_t bFirst = l - nearest;
-                const int32_t bLast = std::min(last - nearest, nextBlock - 1);
-                int64_t runMin = prefix;
-                int32_t runAt = prefixAt;
-                const int32_t shift = Tmax - nearest;  // a = b - shift
-                // a's suffix minima count for a > 0 and a != blockStart:
-                // the runs without them are split off.
-                const int32_t leftFrom = std::max(bFirst, shift + 1);
-                const int32_t noLeftTo = std::min(bLast, shift);
-                if (bFirst <= noLeftTo)
-                    chainRun<false>(bFirst, noLeftTo, shift, nearest, start, base, cost, total, pred,
-                                    suffix, suffixAt, runMin, runAt);
-                if (leftFrom <= bLast) {
-                    const int32_t edge = blockStart + shift;  // b where a == blockStart
-                    if (edge < leftFrom || edge > bLast) {
-                        chainRun<true>(leftFrom, bLast, shift, nearest, start, base, cost, total, pred,
-                                       suffix, suffixAt, runMin, runAt);
-                    } else {
-                        if (leftFrom <= edge - 1)
-                            chainRun<true>(leftFrom, edge - 1, shift, nearest, start, base, cost, total, pred,
-                                           suffix, suffixAt, runMin, runAt);
-                        chainRun<false>(edge, edge, shift, nearest, start, base, cost, total, pred,
-                                        suffix, suffixAt, runMin, runAt);
-                        if (edge + 1 <= bLast)
-                            chainRun<true>(edge + 1, bLast, shift, nearest, start, base, cost, total, pred,
-                                           suffix, suffixAt, runMin, runAt);
-                    }
-                }
-                prefix = runMin;
-                prefixAt = runAt;
-                upTo = bLast;
-                l = bLast + nearest;
-                continue;
-            }
-            int64_t best = start;
-            int32_t m = -1;
-            const int32_t b = l - nearest;
-            if (width > 0 && b >= 0) {
-                if (b == nextBlock) {
-                    if (b >= width)
-                        makeSuffixMinima(total, b - width, width, suffix, suffixAt);
-                    blockStart = b;
-                    nextBlock = b + width;
-                    prefix = total[b];
-                    prefixAt = b;
-                } else {
-                    const bool take = total[b] < prefix;
-                    prefix = take ? total[b] : prefix;
-                    prefixAt = take ? b : prefixAt;
-                }
-                upTo = b;
-                const int32_t a = l - Tmax;
-                int64_t least = prefix;
-                int32_t at = prefixAt;
-                if (a > 0 && a != blockStart) {
-                    const bool left = suffix[a] <= prefix;
-                    least = left ? suffix[a] : least;
-                    at = left ? suffixAt[a] : at;
-                }
-                const bool taken = least < best;
-                best = taken ? least : best;
-                m = taken ? at : m;
-            }
-            if (Tmin == 0 && total[l] < best) {
-                best = total[l];
-                m = l;
-            }
-            if (m >= 0) {
-                total[l] = best + cost[l];
-                pred[l] = m;
-            } else {
-                total[l] = base + cost[l];
-                pred[l] = -2;
-            }
-        }
-    }
+    chainPassOf<ScalarOps>(set, Tmin, Tmax, start, base, cost, total, pred, window->suffix, window->suffixAt);
 }
 
 }  // namespace unknown_detail
