@@ -340,8 +340,9 @@ TEST_F(LayoutPaint, ResultsScreenAddsTheRestartButton)
         EXPECT_EQ(differences(img, 870, 616, hbmNext), 0) << "Next";
         EXPECT_EQ(differences(img, 870, 658, hbmExit), 0) << "Exit";
         EXPECT_EQ(differences(img, 870, 574, hbmUnselectAll), 0) << "Unselect All";
-        if (c.areaBlank)
+        if (c.areaBlank) {
             EXPECT_EQ(img.countOther(rect(0, 0, 864, 700), kWhite), 0);
+        }
     }
     // Other screens leave the no-erase request alone.
     Scoped<int32_t> screen(dwScreenMode, 5);
