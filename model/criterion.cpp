@@ -21,113 +21,40 @@
 
 namespace {
 
-// Starts worked at once by the lane kernel, and the longest etalon it takes.
+// Starts worked at once by the plain lane kernel, and the longest etalon the
+// lane kernels take.
 enum { kLanes = 8, kNarrowMaxSamples = 64 };
 
-// Best kept part of one etalon at kLanes successive starts, in 32-bit lanes.
-// xs holds the samples from the first start on, kLanes + n - 1 of them. The
-// steps are those of bestKeptPart, lane by lane.
-#if defined(__SSE2__)
-// Two groups of four 32-bit lanes.
-inline __m128i select(__m128i keepOld, __m128i oldValue, __m128i newValue)
-{
-    return _mm_or_si128(_mm_and_si128(keepOld, oldValue), _mm_andnot_si128(keepOld, newValue));
-}
-
-// Lane-wise signed minimum.
-inline __m128i lesser(__m128i x, __m128i y)
-{
-#ifdef __SSE4_1__
-    return _mm_min_epi32(x, y);
+#if defined(__GNUC__)
+#define KV_ALWAYS_INLINE __attribute__((always_inline))
+// The range drivers start on a 64-byte boundary: their inner loops run
+// measurably slower (a few per cent) when they straddle one by chance.
+#define KV_LINE_ALIGNED __attribute__((aligned(64)))
 #else
-    return select(_mm_cmpgt_epi32(x, y), y, x);
+#define KV_ALWAYS_INLINE
+#define KV_LINE_ALIGNED
 #endif
-}
 
-// Per sample i of a narrow etalon: e[i] in every 16-bit lane and the pair
-// (-2 e[i], e[i]) in every 32-bit lane, so that one multiply-add of the
-// pairs (x, e[i]) gives e[i] * (e[i] - 2 x). Narrow etalons have |e| < 2^14,
-// so -2 e fits in 16 bits.
-struct LaneCoefficients {
-    __m128i e[kNarrowMaxSamples];
-    __m128i pair[kNarrowMaxSamples];
-};
-
-void prepareLaneCoefficients(const EtalonCriterion &c, LaneCoefficients *k)
+// Takes the lanes of etalon `number` for the starts k0.. where they are
+// strictly cheaper than what an earlier etalon of the list gave (or always,
+// for the first etalon): ties go to the earlier etalon.
+inline void mergeLanes(bool firstEtalon, int32_t lanes, int32_t k0, int32_t number, const int32_t *laneCost,
+                       const int32_t *laneFirst, const int32_t *laneLast, CriterionCost *cost, int32_t *etalon,
+                       int32_t *first, int32_t *last)
 {
-    for (int32_t i = 0; i < c.n; ++i) {
-        const int32_t ei = c.samples[i];
-        k->e[i] = _mm_set1_epi16(static_cast<int16_t>(ei));
-        const uint32_t pair = (static_cast<uint32_t>(static_cast<uint16_t>(ei)) << 16) |
-                              static_cast<uint16_t>(static_cast<int16_t>(-2 * ei));
-        k->pair[i] = _mm_set1_epi32(static_cast<int32_t>(pair));
-    }
-}
-
-void laneKernel(const EtalonCriterion &c, const LaneCoefficients &k, const int16_t *xs, __m128i *outCost,
-                __m128i *outFirst, __m128i *outLast)
-{
-    static_assert(kLanes == 8, "two groups of four lanes");
-    const int32_t n = c.n;
-    __m128i C[kNarrowMaxSamples + 1][2];
-    __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
-    C[0][0] = c0;
-    C[0][1] = c1;
-    for (int32_t i = 0; i < n; ++i) {
-        const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + i));
-        const __m128i e16 = k.e[i], pair = k.pair[i];
-        c0 = _mm_add_epi32(c0, _mm_madd_epi16(_mm_unpacklo_epi16(x16, e16), pair));
-        c1 = _mm_add_epi32(c1, _mm_madd_epi16(_mm_unpackhi_epi16(x16, e16), pair));
-        C[i + 1][0] = c0;
-        C[i + 1][1] = c1;
-    }
-    const __m128i top = _mm_set1_epi32(INT32_MAX);
-    __m128i minC0 = top, minC1 = top, frag0 = top, frag1 = top;
-    __m128i minW0 = _mm_setzero_si128(), minW1 = minW0, fragV0 = minW0, fragV1 = minW0, fragW0 = minW0,
-            fragW1 = minW0;
-    int32_t covered = n;
-    for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
-        const int32_t from = static_cast<int32_t>(c.firstW[V]);
-        while (covered > from) {
-            --covered;
-            const __m128i w = _mm_set1_epi32(covered);
-            const __m128i cw0 = C[covered + 1][0], cw1 = C[covered + 1][1];
-            const __m128i keep0 = _mm_cmpgt_epi32(cw0, minC0), keep1 = _mm_cmpgt_epi32(cw1, minC1);
-            minC0 = select(keep0, minC0, cw0);
-            minC1 = select(keep1, minC1, cw1);
-            minW0 = select(keep0, minW0, w);
-            minW1 = select(keep1, minW1, w);
+    for (int32_t b = 0; b < lanes; ++b) {
+        const int32_t k = k0 + b;
+        if (firstEtalon || laneCost[b] < cost[k]) {
+            cost[k] = laneCost[b];
+            if (etalon)
+                etalon[k] = number;
+            first[k] = laneFirst[b];
+            last[k] = laneLast[b];
         }
-        const __m128i v = _mm_set1_epi32(V);
-        const __m128i cost0 = _mm_sub_epi32(minC0, C[V][0]), cost1 = _mm_sub_epi32(minC1, C[V][1]);
-        const __m128i keep0 = _mm_cmpgt_epi32(cost0, frag0), keep1 = _mm_cmpgt_epi32(cost1, frag1);
-        frag0 = select(keep0, frag0, cost0);
-        frag1 = select(keep1, frag1, cost1);
-        fragV0 = select(keep0, fragV0, v);
-        fragV1 = select(keep1, fragV1, v);
-        fragW0 = select(keep0, fragW0, minW0);
-        fragW1 = select(keep1, fragW1, minW1);
     }
-    // A fragment wins only when strictly cheaper than the whole pulse.
-    const __m128i whole0 = C[n][0], whole1 = C[n][1];
-    const __m128i w0 = _mm_cmpgt_epi32(whole0, frag0), w1 = _mm_cmpgt_epi32(whole1, frag1);  // part wins
-    const __m128i last = _mm_set1_epi32(n - 1);
-    outCost[0] = select(w0, frag0, whole0);
-    outCost[1] = select(w1, frag1, whole1);
-    outFirst[0] = _mm_and_si128(w0, fragV0);
-    outFirst[1] = _mm_and_si128(w1, fragV1);
-    outLast[0] = select(w0, fragW0, last);
-    outLast[1] = select(w1, fragW1, last);
 }
 
-// Four 32-bit costs widened to 64 bits and stored.
-inline void storeWide(CriterionCost *to, __m128i v)
-{
-    const __m128i sign = _mm_srai_epi32(v, 31);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi32(v, sign));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 2), _mm_unpackhi_epi32(v, sign));
-}
-
+#if defined(__SSE2__)
 // Suffix form of the criterion: D[j] = sum of e[i] * (e[i] - 2 x[i]) over
 // i = j..n-1 and R[W] = the greatest D[W' + 1] over W' = W..n-1. Then the
 // whole pulse costs D[0] and the best fragment of first sample V costs
@@ -181,221 +108,108 @@ void prepareSuffixPlan(const EtalonCriterion &c, SuffixPlan *k)
     k->runEnergy = energy;
 }
 
-// The suffix-form costs in 128-bit registers, G of them, 4 * G starts:
-// register 2h holds the even starts 8h + 0, 2, 4, 6, register 2h + 1 the odd.
-struct NarrowCoefficients {
-    SuffixPlan plan;
-    __m128i even[kNarrowMaxSamples];    // (-2 e[i], 0) in every 32-bit lane
-    __m128i odd[kNarrowMaxSamples];     // (0, -2 e[i])
-    __m128i energy[kNarrowMaxSamples];  // e[i]^2
-    __m128i pair2[kNarrowMaxSamples];   // (-2 e[i], -2 e[i + 1]) for the run
-    __m128i runEnergy;
-};
+// The range kernels at each register width: the width's own operations,
+// then the shared body.
+namespace sse2 {
 
-void prepareNarrowCoefficients(const EtalonCriterion &c, NarrowCoefficients *k)
+// 128-bit registers, four 32-bit lanes.
+typedef __m128i Vec;
+enum { kWidth = 4 };
+
+// keepOld ? oldValue : newValue, lane by lane.
+inline Vec select(Vec keepOld, Vec oldValue, Vec newValue)
 {
-    prepareSuffixPlan(c, &k->plan);
-    for (int32_t i = 0; i < c.n; ++i) {
-        const int32_t ei = c.samples[i];
-        k->even[i] = _mm_set1_epi32(lanePair(-2 * ei, 0));
-        k->odd[i] = _mm_set1_epi32(lanePair(0, -2 * ei));
-        k->energy[i] = _mm_set1_epi32(ei * ei);
-    }
-    for (int32_t i = k->plan.runLow; i < k->plan.runPairsEnd; i += 2)
-        k->pair2[i] = _mm_set1_epi32(lanePair(-2 * c.samples[i], -2 * c.samples[i + 1]));
-    k->runEnergy = _mm_set1_epi32(k->plan.runEnergy);
+    return _mm_or_si128(_mm_and_si128(keepOld, oldValue), _mm_andnot_si128(keepOld, newValue));
 }
 
-// Lane-wise signed maximum.
-inline __m128i greater(__m128i x, __m128i y)
-{
+// Lane-wise signed minimum and maximum.
 #ifdef __SSE4_1__
-    return _mm_max_epi32(x, y);
+inline Vec lesser(Vec x, Vec y) { return _mm_min_epi32(x, y); }
+inline Vec greater(Vec x, Vec y) { return _mm_max_epi32(x, y); }
 #else
-    return select(_mm_cmpgt_epi32(x, y), x, y);
+inline Vec lesser(Vec x, Vec y) { return select(_mm_cmpgt_epi32(x, y), y, x); }
+inline Vec greater(Vec x, Vec y) { return select(_mm_cmpgt_epi32(x, y), x, y); }
 #endif
+
+// Four 32-bit costs widened to 64 bits and stored.
+inline void storeWide(CriterionCost *to, Vec v)
+{
+    const Vec sign = _mm_srai_epi32(v, 31);
+    _mm_storeu_si128(reinterpret_cast<Vec *>(to), _mm_unpacklo_epi32(v, sign));
+    _mm_storeu_si128(reinterpret_cast<Vec *>(to + 2), _mm_unpackhi_epi32(v, sign));
 }
 
-template <int G>
-inline void narrowSingle(const NarrowCoefficients &k, const int16_t *xs, int32_t j, __m128i *acc)
+// The even and the odd starts back in order: to[0..7].
+inline void storeCosts(CriterionCost *to, Vec even, Vec odd, bool merge)
 {
-    const __m128i even = k.even[j], odd = k.odd[j], energy = k.energy[j];
-    for (int h = 0; h < G / 2; ++h) {
-        const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + j));
-        acc[2 * h] = _mm_add_epi32(acc[2 * h], _mm_add_epi32(_mm_madd_epi16(x16, even), energy));
-        acc[2 * h + 1] = _mm_add_epi32(acc[2 * h + 1], _mm_add_epi32(_mm_madd_epi16(x16, odd), energy));
+    const Vec low = _mm_unpacklo_epi32(even, odd), high = _mm_unpackhi_epi32(even, odd);
+    if (!merge) {
+        storeWide(to, low);
+        storeWide(to + 4, high);
+        return;
+    }
+    // The lesser cost, without branches: which etalon wins is not predictable.
+    alignas(16) int32_t v[8];
+    _mm_store_si128(reinterpret_cast<Vec *>(v), low);
+    _mm_store_si128(reinterpret_cast<Vec *>(v + 4), high);
+    for (int b = 0; b < 8; ++b) {
+        const CriterionCost c = v[b], old = to[b];
+        to[b] = c < old ? c : old;
     }
 }
 
-// The least cost at 4 * G successive starts (xs holds 4 * G + n - 1 samples),
-// in start order.
-template <int G>
-void narrowCostKernel(const EtalonCriterion &c, const NarrowCoefficients &k, const int16_t *xs, __m128i *outCost)
+// The unpacks of 128-bit registers leave the starts in order.
+inline void startOrder(Vec *out, Vec a, Vec b)
 {
-    const int32_t n = c.n;
-    const SuffixPlan &p = k.plan;
-    __m128i R[kNarrowMaxSamples][G];
-    __m128i acc[G], run[G], best[G];
-    for (int g = 0; g < G; ++g) {
-        acc[g] = run[g] = _mm_setzero_si128();
-        best[g] = _mm_set1_epi32(INT32_MAX);
-    }
-    if (p.vLast >= 0) {
-        for (int g = 0; g < G; ++g)
-            R[n - 1][g] = run[g];  // D[n] = 0
-        int32_t j = n - 1;
-        for (; j > p.overlapHigh; --j) {
-            narrowSingle<G>(k, xs, j, acc);
-            for (int g = 0; g < G; ++g)
-                R[j - 1][g] = run[g] = greater(run[g], acc[g]);
-        }
-        for (; j >= p.rFirst; --j) {
-            narrowSingle<G>(k, xs, j, acc);
-            const int32_t w = p.firstW[j];
-            for (int g = 0; g < G; ++g) {
-                R[j - 1][g] = run[g] = greater(run[g], acc[g]);
-                best[g] = lesser(best[g], _mm_sub_epi32(acc[g], R[w][g]));
-            }
-        }
-    }
-    if (p.runSingle >= 0)
-        narrowSingle<G>(k, xs, p.runSingle, acc);
-    if (p.runPairsEnd > p.runLow) {
-        for (int32_t i = p.runLow; i < p.runPairsEnd; i += 2) {
-            const __m128i pair = k.pair2[i];
-            for (int h = 0; h < G / 2; ++h) {
-                const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + i));
-                const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(xs + 8 * h + i + 1));
-                acc[2 * h] = _mm_add_epi32(acc[2 * h], _mm_madd_epi16(xa, pair));
-                acc[2 * h + 1] = _mm_add_epi32(acc[2 * h + 1], _mm_madd_epi16(xb, pair));
-            }
-        }
-        for (int g = 0; g < G; ++g)
-            acc[g] = _mm_add_epi32(acc[g], k.runEnergy);
-    }
-    for (int32_t V = p.runLow - 1; V >= 0; --V) {
-        narrowSingle<G>(k, xs, V, acc);
-        const int32_t w = p.firstW[V];
-        for (int g = 0; g < G; ++g)
-            best[g] = lesser(best[g], _mm_sub_epi32(acc[g], R[w][g]));
-    }
-    // The whole pulse is D[0]; then back to start order.
-    for (int h = 0; h < G / 2; ++h) {
-        const __m128i even = lesser(best[2 * h], acc[2 * h]), odd = lesser(best[2 * h + 1], acc[2 * h + 1]);
-        outCost[2 * h] = _mm_unpacklo_epi32(even, odd);
-        outCost[2 * h + 1] = _mm_unpackhi_epi32(even, odd);
-    }
+    out[0] = a;
+    out[1] = b;
 }
+
+#define KV_TARGET
+#define KV_MM(op) _mm_##op
+#define KV_SI(op) _mm_##op##_si128
+#include "criterion_kernels.inc"
+#undef KV_SI
+#undef KV_MM
+#undef KV_TARGET
+
+}  // namespace sse2
 
 #if KV_AVX2_CODE
 // The same in 256-bit registers, for processors with AVX2; chosen at run
-// time, so the rest of the program needs no AVX2. Register 2h holds the even
-// starts 16h + 0, 2, ..., 14, register 2h + 1 the odd ones.
-struct WideCoefficients {
-    SuffixPlan plan;
-    __m256i even[kNarrowMaxSamples];
-    __m256i odd[kNarrowMaxSamples];
-    __m256i energy[kNarrowMaxSamples];
-    __m256i pair2[kNarrowMaxSamples];
-    __m256i runEnergy;
-};
+// time, so the rest of the program needs no AVX2.
+namespace avx2 {
 
-__attribute__((target("avx2"))) void prepareWideCoefficients(const EtalonCriterion &c, WideCoefficients *k)
+#define KV_TARGET __attribute__((target("avx2")))
+
+// 256-bit registers, eight 32-bit lanes.
+typedef __m256i Vec;
+enum { kWidth = 8 };
+
+KV_TARGET inline Vec select(Vec keepOld, Vec oldValue, Vec newValue)
 {
-    prepareSuffixPlan(c, &k->plan);
-    for (int32_t i = 0; i < c.n; ++i) {
-        const int32_t ei = c.samples[i];
-        k->even[i] = _mm256_set1_epi32(lanePair(-2 * ei, 0));
-        k->odd[i] = _mm256_set1_epi32(lanePair(0, -2 * ei));
-        k->energy[i] = _mm256_set1_epi32(ei * ei);
-    }
-    for (int32_t i = k->plan.runLow; i < k->plan.runPairsEnd; i += 2)
-        k->pair2[i] = _mm256_set1_epi32(lanePair(-2 * c.samples[i], -2 * c.samples[i + 1]));
-    k->runEnergy = _mm256_set1_epi32(k->plan.runEnergy);
+    return _mm256_blendv_epi8(newValue, oldValue, keepOld);
 }
 
-// acc += e[j] * (e[j] - 2 x[j]) at every start.
-template <int G>
-__attribute__((target("avx2"))) inline void wideSingle(const WideCoefficients &k, const int16_t *xs, int32_t j,
-                                                      __m256i *acc)
+KV_TARGET inline Vec lesser(Vec x, Vec y) { return _mm256_min_epi32(x, y); }
+KV_TARGET inline Vec greater(Vec x, Vec y) { return _mm256_max_epi32(x, y); }
+
+// Eight 32-bit costs widened to 64 bits and stored.
+KV_TARGET inline void storeWide(CriterionCost *to, Vec v)
 {
-    const __m256i even = k.even[j], odd = k.odd[j], energy = k.energy[j];
-    for (int h = 0; h < G / 2; ++h) {
-        const __m256i x16 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + 16 * h + j));
-        acc[2 * h] = _mm256_add_epi32(acc[2 * h], _mm256_add_epi32(_mm256_madd_epi16(x16, even), energy));
-        acc[2 * h + 1] = _mm256_add_epi32(acc[2 * h + 1], _mm256_add_epi32(_mm256_madd_epi16(x16, odd), energy));
-    }
+    Vec *p = reinterpret_cast<Vec *>(to);
+    _mm256_storeu_si256(p, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)));
+    _mm256_storeu_si256(p + 1, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)));
 }
 
-// The least cost at 8 * G successive starts (xs holds 8 * G + n - 1 samples).
-template <int G>
-__attribute__((target("avx2"))) void wideCostKernel(const EtalonCriterion &c, const WideCoefficients &k,
-                                                    const int16_t *xs, __m256i *outCost)
+// Lanes 0..3 widened at to[0..3], lanes 4..7 at to[8..11], written or merged.
+KV_TARGET inline void storeHalves(CriterionCost *to, Vec v, bool merge)
 {
-    const int32_t n = c.n;
-    const SuffixPlan &p = k.plan;
-    __m256i R[kNarrowMaxSamples][G];
-    __m256i acc[G], run[G], best[G];
-    for (int g = 0; g < G; ++g) {
-        acc[g] = run[g] = _mm256_setzero_si256();
-        best[g] = _mm256_set1_epi32(INT32_MAX);
-    }
-    if (p.vLast >= 0) {
-        for (int g = 0; g < G; ++g)
-            R[n - 1][g] = run[g];  // D[n] = 0
-        // Down to rFirst: R only, or R and the fragments where the two overlap.
-        int32_t j = n - 1;
-        for (; j > p.overlapHigh; --j) {
-            wideSingle<G>(k, xs, j, acc);
-            for (int g = 0; g < G; ++g)
-                R[j - 1][g] = run[g] = _mm256_max_epi32(run[g], acc[g]);
-        }
-        for (; j >= p.rFirst; --j) {
-            wideSingle<G>(k, xs, j, acc);
-            const int32_t w = p.firstW[j];
-            for (int g = 0; g < G; ++g) {
-                R[j - 1][g] = run[g] = _mm256_max_epi32(run[g], acc[g]);
-                best[g] = _mm256_min_epi32(best[g], _mm256_sub_epi32(acc[g], R[w][g]));
-            }
-        }
-    }
-    // The samples whose D no one reads, then the first samples.
-    if (p.runSingle >= 0)
-        wideSingle<G>(k, xs, p.runSingle, acc);
-    if (p.runPairsEnd > p.runLow) {
-        for (int32_t i = p.runLow; i < p.runPairsEnd; i += 2) {
-            const __m256i pair = k.pair2[i];
-            for (int h = 0; h < G / 2; ++h) {
-                const __m256i xa = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + 16 * h + i));
-                const __m256i xb = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + 16 * h + i + 1));
-                acc[2 * h] = _mm256_add_epi32(acc[2 * h], _mm256_madd_epi16(xa, pair));
-                acc[2 * h + 1] = _mm256_add_epi32(acc[2 * h + 1], _mm256_madd_epi16(xb, pair));
-            }
-        }
-        for (int g = 0; g < G; ++g)
-            acc[g] = _mm256_add_epi32(acc[g], k.runEnergy);
-    }
-    for (int32_t V = p.runLow - 1; V >= 0; --V) {
-        wideSingle<G>(k, xs, V, acc);
-        const int32_t w = p.firstW[V];
-        for (int g = 0; g < G; ++g)
-            best[g] = _mm256_min_epi32(best[g], _mm256_sub_epi32(acc[g], R[w][g]));
-    }
-    for (int g = 0; g < G; ++g)
-        outCost[g] = _mm256_min_epi32(best[g], acc[g]);  // the whole pulse: D[0]
-}
-#endif
-
-#if KV_AVX2_CODE
-// Eight 32-bit costs of the lane order above (starts s..s+3 low, s+8..s+11
-// high, for s = 0 or 4) written or merged as 64-bit values at to[s..].
-__attribute__((target("avx2"))) inline void wideStore(CriterionCost *to, __m256i v, bool merge)
-{
-    const __m256i lo = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v));
-    const __m256i hi = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1));
-    __m256i *a = reinterpret_cast<__m256i *>(to), *b = reinterpret_cast<__m256i *>(to + 8);
+    const Vec lo = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v));
+    const Vec hi = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1));
+    Vec *a = reinterpret_cast<Vec *>(to), *b = reinterpret_cast<Vec *>(to + 8);
     if (merge) {
-        const __m256i oldA = _mm256_loadu_si256(a), oldB = _mm256_loadu_si256(b);
+        const Vec oldA = _mm256_loadu_si256(a), oldB = _mm256_loadu_si256(b);
         _mm256_storeu_si256(a, _mm256_blendv_epi8(lo, oldA, _mm256_cmpgt_epi64(lo, oldA)));
         _mm256_storeu_si256(b, _mm256_blendv_epi8(hi, oldB, _mm256_cmpgt_epi64(hi, oldB)));
     } else {
@@ -404,69 +218,29 @@ __attribute__((target("avx2"))) inline void wideStore(CriterionCost *to, __m256i
     }
 }
 
-template <int G>
-__attribute__((target("avx2"))) inline void wideStoreGroup(CriterionCost *to, const __m256i *v, bool merge)
+// The unpacks work within each 128-bit half: the starts 0..3 and 8..11, then
+// 4..7 and 12..15; to[0..15].
+KV_TARGET inline void storeCosts(CriterionCost *to, Vec even, Vec odd, bool merge)
 {
-    for (int h = 0; h < G / 2; ++h) {
-        wideStore(to + 16 * h, _mm256_unpacklo_epi32(v[2 * h], v[2 * h + 1]), merge);
-        wideStore(to + 16 * h + 4, _mm256_unpackhi_epi32(v[2 * h], v[2 * h + 1]), merge);
-    }
+    storeHalves(to, _mm256_unpacklo_epi32(even, odd), merge);
+    storeHalves(to + 4, _mm256_unpackhi_epi32(even, odd), merge);
 }
 
-__attribute__((target("avx2"))) void bestKeptCostsOverRangeAvx2(const EtalonCriterion *list, int32_t count,
-                                                                const int16_t *x, int32_t from, int32_t to,
-                                                                CriterionCost *cost, CriterionCost *scratch)
+// a holds the starts 0..3 and 8..11, b the starts 4..7 and 12..15.
+KV_TARGET inline void startOrder(Vec *out, Vec a, Vec b)
 {
-    enum { kWide = 32, kHalf = 16 };  // starts per kernel call
-    const int32_t n = list[0].n;
-    const int32_t total = to - from + 1;
-    int16_t tail[kWide + kNarrowMaxSamples];
-    CriterionCost tailCost[kWide];
-    WideCoefficients coef;
-    for (int32_t m = 0; m < count; ++m) {
-        const EtalonCriterion &c = list[m];
-        const bool merge = m > 0;
-        if (!c.narrow) {
-            for (int32_t k = from; k <= to; ++k) {
-                const CriterionCost p = bestKeptPart(c, x + k, scratch).cost;
-                if (!merge || p < cost[k])
-                    cost[k] = p;
-            }
-            continue;
-        }
-        prepareWideCoefficients(c, &coef);
-        __m256i vc[4];
-        if (total >= kHalf) {
-            // Whole groups; the last one ends at `to`, over starts already
-            // done, which it leaves as they are (same costs, or their minimum).
-            const int32_t group = total >= kWide ? kWide : kHalf;
-            for (int32_t k0 = from;; k0 += group) {
-                if (k0 > to - group + 1)
-                    k0 = to - group + 1;
-                if (group == kWide) {
-                    wideCostKernel<4>(c, coef, x + k0, vc);
-                    wideStoreGroup<4>(cost + k0, vc, merge);
-                } else {
-                    wideCostKernel<2>(c, coef, x + k0, vc);
-                    wideStoreGroup<2>(cost + k0, vc, merge);
-                }
-                if (k0 + group - 1 >= to)
-                    break;
-            }
-            continue;
-        }
-        // Fewer starts than a half group: the samples under them, zeros past the last.
-        const int32_t have = total + n - 1;
-        std::memcpy(tail, x + from, static_cast<std::size_t>(have) * sizeof(int16_t));
-        std::memset(tail + have, 0, static_cast<std::size_t>(kHalf + n - 1 - have) * sizeof(int16_t));
-        wideCostKernel<2>(c, coef, tail, vc);
-        wideStoreGroup<2>(tailCost, vc, false);
-        for (int32_t b = 0; b < total; ++b) {
-            const CriterionCost v = tailCost[b], old = cost[from + b];
-            cost[from + b] = merge && old < v ? old : v;
-        }
-    }
+    out[0] = _mm256_permute2x128_si256(a, b, 0x20);
+    out[1] = _mm256_permute2x128_si256(a, b, 0x31);
 }
+
+#define KV_MM(op) _mm256_##op
+#define KV_SI(op) _mm256_##op##_si256
+#include "criterion_kernels.inc"
+#undef KV_SI
+#undef KV_MM
+#undef KV_TARGET
+
+}  // namespace avx2
 #endif
 #else
 void laneKernel(const EtalonCriterion &c, const int16_t *xs, int32_t *outCost, int32_t *outFirst,
@@ -518,25 +292,6 @@ void laneKernel(const EtalonCriterion &c, const int16_t *xs, int32_t *outCost, i
 }
 #endif
 
-// Takes the lanes of etalon `number` for the starts k0.. where they are
-// strictly cheaper than what an earlier etalon of the list gave (or always,
-// for the first etalon): ties go to the earlier etalon.
-inline void mergeLanes(bool firstEtalon, int32_t lanes, int32_t k0, int32_t number, const int32_t *laneCost,
-                       const int32_t *laneFirst, const int32_t *laneLast, CriterionCost *cost, int32_t *etalon,
-                       int32_t *first, int32_t *last)
-{
-    for (int32_t b = 0; b < lanes; ++b) {
-        const int32_t k = k0 + b;
-        if (firstEtalon || laneCost[b] < cost[k]) {
-            cost[k] = laneCost[b];
-            if (etalon)
-                etalon[k] = number;
-            first[k] = laneFirst[b];
-            last[k] = laneLast[b];
-        }
-    }
-}
-
 int availableVectorLevel()
 {
 #if KV_AVX2_CODE
@@ -550,154 +305,6 @@ int availableVectorLevel()
 // The vector code of the range routines: 0 the SSE2 baseline, 1 AVX2. Set
 // before main; a call made earlier than that gets the baseline.
 int criterionLevel = availableVectorLevel();
-
-#if KV_AVX2_CODE
-// laneKernel in 256-bit registers, at 16 starts: the unpacks work within
-// each 128-bit half, so register 0 holds the starts 0..3 and 8..11,
-// register 1 the starts 4..7 and 12..15.
-struct WideLaneCoefficients {
-    __m256i e[kNarrowMaxSamples];     // e[i] in every 16-bit lane
-    __m256i pair[kNarrowMaxSamples];  // (-2 e[i], e[i]) in every 32-bit lane
-};
-
-__attribute__((target("avx2"))) void prepareWideLaneCoefficients(const EtalonCriterion &c,
-                                                                 WideLaneCoefficients *k)
-{
-    for (int32_t i = 0; i < c.n; ++i) {
-        const int32_t ei = c.samples[i];
-        k->e[i] = _mm256_set1_epi16(static_cast<int16_t>(ei));
-        k->pair[i] = _mm256_set1_epi32(lanePair(-2 * ei, ei));
-    }
-}
-
-// keepOld ? oldValue : newValue, lane by lane.
-__attribute__((target("avx2"))) inline __m256i wideSelect(__m256i keepOld, __m256i oldValue, __m256i newValue)
-{
-    return _mm256_blendv_epi8(newValue, oldValue, keepOld);
-}
-
-__attribute__((target("avx2"))) void wideLaneKernel(const EtalonCriterion &c, const WideLaneCoefficients &k,
-                                                    const int16_t *xs, __m256i *outCost, __m256i *outFirst,
-                                                    __m256i *outLast)
-{
-    const int32_t n = c.n;
-    __m256i C[kNarrowMaxSamples + 1][2];
-    __m256i c0 = _mm256_setzero_si256(), c1 = _mm256_setzero_si256();
-    C[0][0] = c0;
-    C[0][1] = c1;
-    for (int32_t i = 0; i < n; ++i) {
-        const __m256i x16 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + i));
-        const __m256i e16 = k.e[i], pair = k.pair[i];
-        c0 = _mm256_add_epi32(c0, _mm256_madd_epi16(_mm256_unpacklo_epi16(x16, e16), pair));
-        c1 = _mm256_add_epi32(c1, _mm256_madd_epi16(_mm256_unpackhi_epi16(x16, e16), pair));
-        C[i + 1][0] = c0;
-        C[i + 1][1] = c1;
-    }
-    const __m256i top = _mm256_set1_epi32(INT32_MAX);
-    __m256i minC0 = top, minC1 = top, frag0 = top, frag1 = top;
-    __m256i minW0 = _mm256_setzero_si256(), minW1 = minW0, fragV0 = minW0, fragV1 = minW0, fragW0 = minW0,
-            fragW1 = minW0;
-    int32_t covered = n;
-    for (int32_t V = c.countingFirsts - 1; V >= 0; --V) {
-        const int32_t from = static_cast<int32_t>(c.firstW[V]);
-        while (covered > from) {
-            --covered;
-            const __m256i w = _mm256_set1_epi32(covered);
-            const __m256i cw0 = C[covered + 1][0], cw1 = C[covered + 1][1];
-            const __m256i keep0 = _mm256_cmpgt_epi32(cw0, minC0), keep1 = _mm256_cmpgt_epi32(cw1, minC1);
-            minC0 = wideSelect(keep0, minC0, cw0);
-            minC1 = wideSelect(keep1, minC1, cw1);
-            minW0 = wideSelect(keep0, minW0, w);
-            minW1 = wideSelect(keep1, minW1, w);
-        }
-        const __m256i v = _mm256_set1_epi32(V);
-        const __m256i cost0 = _mm256_sub_epi32(minC0, C[V][0]), cost1 = _mm256_sub_epi32(minC1, C[V][1]);
-        const __m256i keep0 = _mm256_cmpgt_epi32(cost0, frag0), keep1 = _mm256_cmpgt_epi32(cost1, frag1);
-        frag0 = wideSelect(keep0, frag0, cost0);
-        frag1 = wideSelect(keep1, frag1, cost1);
-        fragV0 = wideSelect(keep0, fragV0, v);
-        fragV1 = wideSelect(keep1, fragV1, v);
-        fragW0 = wideSelect(keep0, fragW0, minW0);
-        fragW1 = wideSelect(keep1, fragW1, minW1);
-    }
-    // A fragment wins only when strictly cheaper than the whole pulse.
-    const __m256i whole0 = C[n][0], whole1 = C[n][1];
-    const __m256i w0 = _mm256_cmpgt_epi32(whole0, frag0), w1 = _mm256_cmpgt_epi32(whole1, frag1);  // part wins
-    const __m256i last = _mm256_set1_epi32(n - 1);
-    const __m256i cost0 = wideSelect(w0, frag0, whole0), cost1 = wideSelect(w1, frag1, whole1);
-    const __m256i first0 = _mm256_and_si256(w0, fragV0), first1 = _mm256_and_si256(w1, fragV1);
-    const __m256i last0 = wideSelect(w0, fragW0, last), last1 = wideSelect(w1, fragW1, last);
-    // Back to start order: 0..7, then 8..15.
-    outCost[0] = _mm256_permute2x128_si256(cost0, cost1, 0x20);
-    outCost[1] = _mm256_permute2x128_si256(cost0, cost1, 0x31);
-    outFirst[0] = _mm256_permute2x128_si256(first0, first1, 0x20);
-    outFirst[1] = _mm256_permute2x128_si256(first0, first1, 0x31);
-    outLast[0] = _mm256_permute2x128_si256(last0, last1, 0x20);
-    outLast[1] = _mm256_permute2x128_si256(last0, last1, 0x31);
-}
-
-__attribute__((target("avx2"))) void bestKeptPartsOverRangeAvx2(const EtalonCriterion *list, int32_t count,
-                                                                const int16_t *x, int32_t from, int32_t to,
-                                                                CriterionCost *cost, int32_t *etalon,
-                                                                int32_t *first, int32_t *last,
-                                                                CriterionCost *scratch)
-{
-    enum { kWideLanes = 16 };
-    const int32_t n = list[0].n;
-    int16_t tail[kWideLanes + kNarrowMaxSamples];
-    WideLaneCoefficients coef;
-    int32_t laneCost[kWideLanes], laneFirst[kWideLanes], laneLast[kWideLanes];
-    for (int32_t m = 0; m < count; ++m) {
-        const EtalonCriterion &c = list[m];
-        if (!c.narrow) {
-            for (int32_t k = from; k <= to; ++k) {
-                const KeptPart p = bestKeptPart(c, x + k, scratch);
-                if (m == 0 || p.cost < cost[k]) {
-                    cost[k] = p.cost;
-                    if (etalon)
-                        etalon[k] = p.etalon;
-                    first[k] = p.first;
-                    last[k] = p.last;
-                }
-            }
-            continue;
-        }
-        prepareWideLaneCoefficients(c, &coef);
-        for (int32_t k0 = from; k0 <= to; k0 += kWideLanes) {
-            const int32_t lanes = to - k0 + 1 < kWideLanes ? to - k0 + 1 : kWideLanes;
-            const int16_t *xs = x + k0;
-            if (lanes < kWideLanes) {
-                // The samples under these starts, zeros past the last one.
-                const int32_t have = lanes + n - 1;
-                std::memcpy(tail, xs, static_cast<std::size_t>(have) * sizeof(int16_t));
-                std::memset(tail + have, 0, static_cast<std::size_t>(kWideLanes + n - 1 - have) * sizeof(int16_t));
-                xs = tail;
-            }
-            __m256i vc[2], vf[2], vl[2];
-            wideLaneKernel(c, coef, xs, vc, vf, vl);
-            if (m == 0 && lanes == kWideLanes) {
-                for (int h = 0; h < 2; ++h) {
-                    __m256i *to64 = reinterpret_cast<__m256i *>(cost + k0 + 8 * h);
-                    _mm256_storeu_si256(to64, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(vc[h])));
-                    _mm256_storeu_si256(to64 + 1, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(vc[h], 1)));
-                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(first + k0 + 8 * h), vf[h]);
-                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(last + k0 + 8 * h), vl[h]);
-                }
-                if (etalon)
-                    for (int32_t b = 0; b < kWideLanes; ++b)
-                        etalon[k0 + b] = c.number;
-                continue;
-            }
-            for (int h = 0; h < 2; ++h) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(laneCost + 8 * h), vc[h]);
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(laneFirst + 8 * h), vf[h]);
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(laneLast + 8 * h), vl[h]);
-            }
-            mergeLanes(m == 0, lanes, k0, c.number, laneCost, laneFirst, laneLast, cost, etalon, first, last);
-        }
-    }
-}
-#endif
 
 }  // namespace
 
@@ -898,65 +505,11 @@ void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const in
         return;
 #if KV_AVX2_CODE
     if (criterionLevel >= 1) {
-        bestKeptPartsOverRangeAvx2(list, count, x, from, to, cost, etalon, first, last, scratch);
+        avx2::keptPartsOverRange(list, count, x, from, to, cost, etalon, first, last, scratch);
         return;
     }
 #endif
-    const int32_t n = list[0].n;
-    int16_t tail[kLanes + kNarrowMaxSamples];
-    LaneCoefficients coef;
-    alignas(16) int32_t laneCost[kLanes], laneFirst[kLanes], laneLast[kLanes];
-    // Etalon by etalon: the first one writes, a later one replaces a start's
-    // result only when strictly cheaper.
-    for (int32_t m = 0; m < count; ++m) {
-        const EtalonCriterion &c = list[m];
-        if (!c.narrow) {
-            for (int32_t k = from; k <= to; ++k) {
-                const KeptPart p = bestKeptPart(c, x + k, scratch);
-                if (m == 0 || p.cost < cost[k]) {
-                    cost[k] = p.cost;
-                    if (etalon)
-                        etalon[k] = p.etalon;
-                    first[k] = p.first;
-                    last[k] = p.last;
-                }
-            }
-            continue;
-        }
-        prepareLaneCoefficients(c, &coef);
-        for (int32_t k0 = from; k0 <= to; k0 += kLanes) {
-            const int32_t lanes = to - k0 + 1 < kLanes ? to - k0 + 1 : kLanes;
-            const int16_t *xs = x + k0;
-            if (lanes < kLanes) {
-                // The samples under these starts, zeros past the last one.
-                const int32_t have = lanes + n - 1;
-                std::memcpy(tail, xs, static_cast<std::size_t>(have) * sizeof(int16_t));
-                std::memset(tail + have, 0, static_cast<std::size_t>(kLanes + n - 1 - have) * sizeof(int16_t));
-                xs = tail;
-            }
-            __m128i vc[2], vf[2], vl[2];
-            laneKernel(c, coef, xs, vc, vf, vl);
-            if (m == 0 && lanes == kLanes) {
-                storeWide(cost + k0, vc[0]);
-                storeWide(cost + k0 + 4, vc[1]);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(first + k0), vf[0]);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(first + k0 + 4), vf[1]);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(last + k0), vl[0]);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(last + k0 + 4), vl[1]);
-                if (etalon)
-                    for (int32_t b = 0; b < kLanes; ++b)
-                        etalon[k0 + b] = c.number;
-                continue;
-            }
-            _mm_store_si128(reinterpret_cast<__m128i *>(laneCost), vc[0]);
-            _mm_store_si128(reinterpret_cast<__m128i *>(laneCost + 4), vc[1]);
-            _mm_store_si128(reinterpret_cast<__m128i *>(laneFirst), vf[0]);
-            _mm_store_si128(reinterpret_cast<__m128i *>(laneFirst + 4), vf[1]);
-            _mm_store_si128(reinterpret_cast<__m128i *>(laneLast), vl[0]);
-            _mm_store_si128(reinterpret_cast<__m128i *>(laneLast + 4), vl[1]);
-            mergeLanes(m == 0, lanes, k0, c.number, laneCost, laneFirst, laneLast, cost, etalon, first, last);
-        }
-    }
+    sse2::keptPartsOverRange(list, count, x, from, to, cost, etalon, first, last, scratch);
 }
 
 void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
@@ -966,61 +519,11 @@ void bestKeptCostsOverRange(const EtalonCriterion *list, int32_t count, const in
         return;
 #if KV_AVX2_CODE
     if (criterionLevel >= 1) {
-        bestKeptCostsOverRangeAvx2(list, count, x, from, to, cost, scratch);
+        avx2::keptCostsOverRange(list, count, x, from, to, cost, scratch);
         return;
     }
 #endif
-    enum { kWide = 16 };  // starts per kernel call
-    const int32_t n = list[0].n;
-    int16_t tail[kWide + kNarrowMaxSamples];
-    NarrowCoefficients coef;
-    alignas(16) int32_t laneCost[kWide];
-    for (int32_t m = 0; m < count; ++m) {
-        const EtalonCriterion &c = list[m];
-        if (!c.narrow) {
-            for (int32_t k = from; k <= to; ++k) {
-                const CriterionCost p = bestKeptPart(c, x + k, scratch).cost;
-                if (m == 0 || p < cost[k])
-                    cost[k] = p;
-            }
-            continue;
-        }
-        prepareNarrowCoefficients(c, &coef);
-        for (int32_t k0 = from; k0 <= to; k0 += kWide) {
-            const int32_t lanes = to - k0 + 1 < kWide ? to - k0 + 1 : kWide;
-            const int16_t *xs = x + k0;
-            __m128i vc[4];
-            if (lanes == kWide) {
-                narrowCostKernel<4>(c, coef, xs, vc);
-                if (m == 0) {
-                    for (int g = 0; g < 4; ++g)
-                        storeWide(cost + k0 + 4 * g, vc[g]);
-                    continue;
-                }
-            } else {
-                // The samples under these starts, zeros past the last one.
-                const int32_t have = lanes + n - 1;
-                std::memcpy(tail, xs, static_cast<std::size_t>(have) * sizeof(int16_t));
-                std::memset(tail + have, 0, static_cast<std::size_t>(kWide + n - 1 - have) * sizeof(int16_t));
-                if (lanes <= kLanes)
-                    narrowCostKernel<2>(c, coef, tail, vc);
-                else
-                    narrowCostKernel<4>(c, coef, tail, vc);
-            }
-            for (int g = 0; g < 4 && 4 * g < lanes; ++g)
-                _mm_store_si128(reinterpret_cast<__m128i *>(laneCost + 4 * g), vc[g]);
-            if (m == 0) {
-                for (int32_t b = 0; b < lanes; ++b)
-                    cost[k0 + b] = laneCost[b];
-                continue;
-            }
-            // The lesser cost, without branches: which etalon wins is not predictable.
-            for (int32_t b = 0; b < lanes; ++b) {
-                const CriterionCost v = laneCost[b], old = cost[k0 + b];
-                cost[k0 + b] = v < old ? v : old;
-            }
-        }
-    }
+    sse2::keptCostsOverRange(list, count, x, from, to, cost, scratch);
 }
 #else
 void bestKeptPartsOverRange(const EtalonCriterion *list, int32_t count, const int16_t *x, int32_t from,
