@@ -36,10 +36,10 @@ struct LaneOps {
     static KV_PASS_INLINE Lanes either(Lanes a, Lanes b) { return a | b; }
 };
 
-KV_PASS_INLINE void passBody(const IntervalList *set, int32_t Tmin, int32_t Tmax, int32_t start, int32_t base,
-                             const Lanes *cost, Lanes *total, Lanes *pred, Lanes *suffix, Lanes *suffixAt)
+KV_PASS_INLINE void passBody(const UnknownCountSets &sets, int32_t Tmin, int32_t Tmax, const Lanes *cost,
+                             Lanes *total, Lanes *pred, Lanes *suffix, Lanes *suffixAt)
 {
-    chainPassOf<LaneOps>(set, Tmin, Tmax, start, base, cost, total, pred, suffix, suffixAt);
+    chainPassesOf<LaneOps>(sets, Tmin, Tmax, cost, total, pred, suffix, suffixAt);
 }
 
 KV_PASS_INLINE void leastBody(const IntervalList *set, const Lanes *total, int32_t start, int32_t *value,
@@ -53,10 +53,10 @@ KV_PASS_INLINE void leastBody(const IntervalList *set, const Lanes *total, int32
     }
 }
 
-void passBase(const IntervalList *set, int32_t Tmin, int32_t Tmax, int32_t start, int32_t base, const Lanes *cost,
+void passBase(const UnknownCountSets &sets, int32_t Tmin, int32_t Tmax, const Lanes *cost,
               Lanes *total, Lanes *pred, Lanes *suffix, Lanes *suffixAt)
 {
-    passBody(set, Tmin, Tmax, start, base, cost, total, pred, suffix, suffixAt);
+    passBody(sets, Tmin, Tmax, cost, total, pred, suffix, suffixAt);
 }
 
 void leastBase(const IntervalList *set, const Lanes *total, int32_t start, int32_t *value, int32_t *at)
@@ -68,11 +68,11 @@ void leastBase(const IntervalList *set, const Lanes *total, int32_t start, int32
 // 32-byte alignment (not on Windows).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
 #define KV_LANES_AVX2 1
-__attribute__((target("avx2"))) void passAvx2(const IntervalList *set, int32_t Tmin, int32_t Tmax, int32_t start,
-                                              int32_t base, const Lanes *cost, Lanes *total, Lanes *pred,
-                                              Lanes *suffix, Lanes *suffixAt)
+__attribute__((target("avx2"))) void passAvx2(const UnknownCountSets &sets, int32_t Tmin, int32_t Tmax,
+                                              const Lanes *cost, Lanes *total, Lanes *pred, Lanes *suffix,
+                                              Lanes *suffixAt)
 {
-    passBody(set, Tmin, Tmax, start, base, cost, total, pred, suffix, suffixAt);
+    passBody(sets, Tmin, Tmax, cost, total, pred, suffix, suffixAt);
 }
 
 __attribute__((target("avx2"))) void leastAvx2(const IntervalList *set, const Lanes *total, int32_t start,
@@ -125,19 +125,18 @@ bool laneTotalsFit(int64_t maxAbsCost, int32_t positions, int32_t Tmin)
     return kTableStart + pulses * maxAbsCost <= INT32_MAX;
 }
 
-void chainPassLanes(const IntervalList *set, int32_t Tmin, int32_t Tmax, int32_t start, int32_t base,
-                    CandidateLaneTables *t)
+void chainPassesLanes(const UnknownCountSets &sets, int32_t Tmin, int32_t Tmax, CandidateLaneTables *t)
 {
     const Lanes *cost = reinterpret_cast<const Lanes *>(t->cost);
     Lanes *total = reinterpret_cast<Lanes *>(t->total), *pred = reinterpret_cast<Lanes *>(t->pred);
     Lanes *suffix = reinterpret_cast<Lanes *>(t->suffix), *suffixAt = reinterpret_cast<Lanes *>(t->suffixAt);
 #ifdef KV_LANES_AVX2
     if (avx2()) {
-        passAvx2(set, Tmin, Tmax, start, base, cost, total, pred, suffix, suffixAt);
+        passAvx2(sets, Tmin, Tmax, cost, total, pred, suffix, suffixAt);
         return;
     }
 #endif
-    passBase(set, Tmin, Tmax, start, base, cost, total, pred, suffix, suffixAt);
+    passBase(sets, Tmin, Tmax, cost, total, pred, suffix, suffixAt);
 }
 
 void firstLeastLanes(const IntervalList *set, const int32_t *total, int32_t start, int32_t *value, int32_t *at)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "interval_list.h"
+#include "unknown_search.h"
 
 namespace unknown_detail {
 
@@ -30,9 +31,9 @@ char *layCandidateLaneTables(char *block, int32_t positions, CandidateLaneTables
 // 32 bits, for `positions` positions and nearest spacing Tmin (> 0).
 bool laneTotalsFit(int64_t maxAbsCost, int32_t positions, int32_t Tmin);
 
-// chainPass of every lane at once; Tmin > 0 and Tmax >= Tmin.
-void chainPassLanes(const IntervalList *set, int32_t Tmin, int32_t Tmax, int32_t start, int32_t base,
-                    CandidateLaneTables *t);
+// The chain passes of a search over sets, every lane at once, on the costs
+// and start totals already in t; Tmin > 0 and Tmax >= Tmin.
+void chainPassesLanes(const UnknownCountSets &sets, int32_t Tmin, int32_t Tmax, CandidateLaneTables *t);
 
 // firstLeast of every lane: value[lane] and at[lane].
 void firstLeastLanes(const IntervalList *set, const int32_t *total, int32_t start, int32_t *value, int32_t *at);

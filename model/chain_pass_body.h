@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "interval_list.h"
+#include "unknown_search.h"
+#include "unknown_search_detail.h"
 
 #define KV_PASS_INLINE inline __attribute__((always_inline))
 
@@ -202,6 +204,25 @@ KV_PASS_INLINE void chainPassOf(const IntervalList *set, int32_t Tmin, int32_t T
             pred[l] = at;
         }
     }
+}
+
+// The passes of one search: a start of omega_minus only opens a chain
+// (total = cost, pred = -1), then omega_minus x omega_tilda (a predecessor
+// below 0, else base 0) and omega_tilda - omega_minus (below and base the
+// tables' start value) in turn.
+template <class Ops>
+KV_PASS_INLINE void chainPassesOf(const UnknownCountSets &sets, int32_t Tmin, int32_t Tmax,
+                                  const typename Ops::V *cost, typename Ops::V *total, typename Ops::P *pred,
+                                  typename Ops::V *suffix, typename Ops::P *suffixAt)
+{
+    const IntervalList *firstOnly = sets.firstOnly;
+    for (int i = 0; i < firstOnly->wIntervals; ++i)
+        for (int32_t l = firstOnly->lpBegins[i]; l <= firstOnly->lpEnds[i]; ++l) {
+            total[l] = cost[l];
+            pred[l] = Ops::positions(-1);
+        }
+    chainPassOf<Ops>(sets.both, Tmin, Tmax, 0, 0, cost, total, pred, suffix, suffixAt);
+    chainPassOf<Ops>(sets.laterOnly, Tmin, Tmax, kTableStart, kTableStart, cost, total, pred, suffix, suffixAt);
 }
 
 // The first position of set with the least total below start (-1 when none)

@@ -205,11 +205,6 @@ void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_
     suffixMinimaOf<ScalarOps>(value, first, width, suffix, suffixAt);
 }
 
-void chainPass(const IntervalList *set, int32_t Tmin, int32_t Tmax, int64_t start, int64_t base,
-               const int64_t *cost, int64_t *total, int32_t *pred, WindowMinima *window)
-{
-    chainPassOf<ScalarOps>(set, Tmin, Tmax, start, base, cost, total, pred, window->suffix, window->suffixAt);
-}
 
 }  // namespace unknown_detail
 
@@ -219,74 +214,54 @@ using namespace unknown_detail;
 
 namespace {
 
-// Tables over the positions 0..N-1 and the chain arrays.
+// Tables over the positions 0..N-1 and the chain arrays; the kept windows
+// are made for the pulses of the chain found only.
 struct PositionTables {
     int64_t *cost;     // fragment cost
     int64_t *total;    // chain total
-    int32_t *etalon;   // fragment etalon (seek only)
-    int32_t *first;    // kept window
-    int32_t *last;
     int32_t *pred;     // predecessor
     WindowMinima window;
     int32_t *chainStart, *chainEtalon, *chainFirst, *chainLast;
 };
 
-std::size_t positionTablesSize(int32_t N, int32_t capacity, bool withEtalon)
+std::size_t positionTablesSize(int32_t N, int32_t capacity)
 {
     return 2 * static_cast<std::size_t>(N) * sizeof(int64_t) + windowMinimaBytes(N) +
-           (static_cast<std::size_t>(withEtalon ? 4 : 3) * N + 4 * static_cast<std::size_t>(capacity)) *
-               sizeof(int32_t);
+           (static_cast<std::size_t>(N) + 4 * static_cast<std::size_t>(capacity)) * sizeof(int32_t);
 }
 
 // Lays the tables out in block (8-byte values first).
-void layPositionTables(char *block, int32_t N, int32_t capacity, bool withEtalon, PositionTables *t)
+void layPositionTables(char *block, int32_t N, int32_t capacity, PositionTables *t)
 {
     int64_t *w = reinterpret_cast<int64_t *>(block);
     t->cost = w;
     t->total = w + N;
     int32_t *v = reinterpret_cast<int32_t *>(
         layWindowMinima(reinterpret_cast<char *>(w + 2 * static_cast<std::size_t>(N)), N, &t->window));
-    t->etalon = withEtalon ? v : nullptr;
-    if (withEtalon)
-        v += N;
-    t->first = v;
-    t->last = v + N;
-    t->pred = v + 2 * static_cast<std::size_t>(N);
-    v += 3 * static_cast<std::size_t>(N);
+    t->pred = v;
+    v += N;
     t->chainStart = v;
     t->chainEtalon = v + capacity;
     t->chainFirst = v + 2 * capacity;
     t->chainLast = v + 3 * capacity;
 }
 
-void resetPositionTables(PositionTables *t, int32_t N, int32_t n)
+void resetPositionTables(PositionTables *t, int32_t N)
 {
     std::fill(t->cost, t->cost + N, kTableStart);
     std::fill(t->total, t->total + N, kTableStart);
     std::fill(t->pred, t->pred + N, static_cast<int32_t>(kTableStart));
-    // The kept windows are made for the pulses of the chain found only.
-    (void)n;
 }
 
-// Steps 1 and 2: fragment costs over omega_minus + omega_tilda, then the three
-// chain passes in their order.
+// Steps 1 and 2: fragment costs over the ranges of omega_minus + omega_tilda,
+// then the chain passes in their order.
 void runPasses(const UnknownCountSets &sets, const EtalonCriterion *list, int32_t count, const int16_t *x,
-               uint16_t Tmin, uint16_t Tmax, CriterionCost *scratch, int32_t *rangeFrom, int32_t *rangeTo,
-               PositionTables *t)
+               uint16_t Tmin, uint16_t Tmax, CriterionCost *scratch, int32_t ranges, const int32_t *rangeFrom,
+               const int32_t *rangeTo, PositionTables *t)
 {
-    if (count > 0) {
-        const int32_t ranges = unionRanges(sets.minus, sets.tilda, rangeFrom, rangeTo);
-        for (int32_t r = 0; r < ranges; ++r)
-            bestKeptCostsOverRange(list, count, x, rangeFrom[r], rangeTo[r], t->cost, scratch);
-    }
-    const IntervalList *firstOnly = sets.firstOnly;
-    for (int i = 0; i < firstOnly->wIntervals; ++i)
-        for (int32_t l = firstOnly->lpBegins[i]; l <= firstOnly->lpEnds[i]; ++l) {
-            t->total[l] = t->cost[l];
-            t->pred[l] = -1;
-        }
-    chainPass(sets.both, Tmin, Tmax, 0, 0, t->cost, t->total, t->pred, &t->window);
-    chainPass(sets.laterOnly, Tmin, Tmax, kTableStart, kTableStart, t->cost, t->total, t->pred, &t->window);
+    for (int32_t r = 0; r < ranges && count > 0; ++r)
+        bestKeptCostsOverRange(list, count, x, rangeFrom[r], rangeTo[r], t->cost, scratch);
+    chainPassesOf<ScalarOps>(sets, Tmin, Tmax, t->cost, t->total, t->pred, t->window.suffix, t->window.suffixAt);
 }
 
 // Writes count pulses into the detected arrays of the series.
@@ -333,7 +308,7 @@ int32_t seekPulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etalons, 
     const std::size_t rowSize = criterionRowSize(n);
     const std::size_t rangeCount = 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
     const std::size_t bytes = (listCount * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
-                              positionTablesSize(N, capacity, true) + 2 * rangeCount * sizeof(int32_t);
+                              positionTablesSize(N, capacity) + 2 * rangeCount * sizeof(int32_t);
     char *indexes = static_cast<char *>(kvAlloc(bytes));
     if (!indexes) {
         showMessage(owner, "Нет памяти для indexes!", nullptr, MSG_OK);
@@ -343,7 +318,7 @@ int32_t seekPulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etalons, 
     CriterionCost *rows = reinterpret_cast<CriterionCost *>(indexes);
     CriterionCost *scratch = rows + listCount * rowSize;
     PositionTables t;
-    layPositionTables(reinterpret_cast<char *>(scratch + criterionScratchSize(n)), N, capacity, true, &t);
+    layPositionTables(reinterpret_cast<char *>(scratch + criterionScratchSize(n)), N, capacity, &t);
     int32_t *rangeFrom = t.chainLast + capacity;
     int32_t *rangeTo = rangeFrom + rangeCount;
 
@@ -367,8 +342,9 @@ int32_t seekPulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etalons, 
         kvFree(criteria);
         return 0;
     }
-    resetPositionTables(&t, N, n);
-    runPasses(sets, criteria, count, series->lpNoisyData, Tmin, Tmax, scratch, rangeFrom, rangeTo, &t);
+    resetPositionTables(&t, N);
+    const int32_t ranges = unionRanges(sets.minus, sets.tilda, rangeFrom, rangeTo);
+    runPasses(sets, criteria, count, series->lpNoisyData, Tmin, Tmax, scratch, ranges, rangeFrom, rangeTo, &t);
 
     int64_t endTotal;
     const int32_t end = firstLeast(sets.plus, t.total, kTableStart, &endTotal);
@@ -473,7 +449,7 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
     // tables.
     const std::size_t rangeCount = 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
     const std::size_t ownTables =
-        (positionTablesSize(N, capacity, false) +
+        (positionTablesSize(N, capacity) +
          (4 * static_cast<std::size_t>(capacity) + 2 * rangeCount) * sizeof(int32_t) + 7) &
         ~static_cast<std::size_t>(7);
     const std::size_t columnBytes = static_cast<std::size_t>(kCandidateLanes) * N * sizeof(CriterionCost);
@@ -485,7 +461,7 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
         return kNoCandidate;
     }
     PositionTables t;
-    layPositionTables(tables, N, capacity, false, &t);
+    layPositionTables(tables, N, capacity, &t);
     int32_t *bestStart = t.chainLast + capacity;
     int32_t *bestEtalon = bestStart + capacity;
     int32_t *bestFirst = bestEtalon + capacity;
@@ -544,17 +520,7 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
                                            costColumns + static_cast<std::size_t>(j) * N, scratch);
             laneCostsFromColumns(batch, costColumns, N, ranges, rangeFrom, rangeTo, lanes.cost, lanes.total);
 
-            const IntervalList *firstOnly = sets.firstOnly;
-            for (int i = 0; i < firstOnly->wIntervals; ++i)
-                for (int32_t l = firstOnly->lpBegins[i]; l <= firstOnly->lpEnds[i]; ++l)
-                    for (int32_t j = 0; j < kCandidateLanes; ++j) {
-                        const std::size_t at = kCandidateLanes * static_cast<std::size_t>(l) + j;
-                        lanes.total[at] = lanes.cost[at];
-                        lanes.pred[at] = -1;
-                    }
-            chainPassLanes(sets.both, Tmin, Tmax, 0, 0, &lanes);
-            chainPassLanes(sets.laterOnly, Tmin, Tmax, static_cast<int32_t>(kTableStart),
-                           static_cast<int32_t>(kTableStart), &lanes);
+            chainPassesLanes(sets, Tmin, Tmax, &lanes);
             firstLeastLanes(sets.plus, lanes.total, static_cast<int32_t>(kOfferLimit), laneTotal, laneEnd);
         }
 
@@ -575,13 +541,14 @@ uint16_t recognizePulsesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *eta
                 stride = kCandidateLanes;
             } else {
                 if (!tablesReady) {
-                    resetPositionTables(&t, N, n);
+                    resetPositionTables(&t, N);
                     tablesReady = true;
                 }
                 // Start values again: every candidate rewrites the costs and
                 // predecessors wherever it reads them, so only the totals need it.
                 std::fill(t.total, t.total + N, kTableStart);
-                runPasses(sets, &criterion, 1, series->lpNoisyData, Tmin, Tmax, scratch, rangeFrom, rangeTo, &t);
+                runPasses(sets, &criterion, 1, series->lpNoisyData, Tmin, Tmax, scratch, ranges, rangeFrom, rangeTo,
+                          &t);
                 offerEnd = firstLeast(sets.plus, t.total, kOfferLimit, &offerTotal);
                 pred = t.pred;
                 stride = 1;

@@ -66,13 +66,6 @@ char *layWindowMinima(char *block, int32_t positions, WindowMinima *w);
 // Suffix minima of value[first .. first + width - 1]; ties to the smaller position.
 void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_t *suffix, int32_t *suffixAt);
 
-// One chain pass over set in ascending order: the least total among the
-// predecessors l - Tmax..l - Tmin (not negative) below start, the smallest
-// such m on ties, read as the tables stand; total = it + cost and pred = m,
-// or total = base + cost and pred = -2 when none qualifies.
-void chainPass(const IntervalList *set, int32_t Tmin, int32_t Tmax, int64_t start, int64_t base,
-               const int64_t *cost, int64_t *total, int32_t *pred, WindowMinima *window);
-
 // wSeekingPulsesQuantity = pulse count of chain 0 (0 for an empty header).
 void setSoughtFromChainZero(ChainsHeader *chains);
 
