@@ -226,6 +226,8 @@ int onCreate(HWND window, LPARAM creationData);
 void onDestroy(HWND window);
 void onPaint(HWND window);
 void onCommand(HWND window, int id, HWND control, int notificationCode);
+// Checks the menu item `checked` and unchecks the other items of ids.
+void checkMenuChoice(HWND window, const UINT *ids, int count, UINT checked);
 
 // ---- run-state rules shared by the commands ------------------------------------
 

@@ -161,13 +161,34 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // ---- creation ------------------------------------------------------------------
 
-static void checkMenuItems(HWND window, const UINT *ids, int count, UINT checked)
+void checkMenuChoice(HWND window, const UINT *ids, int count, UINT checked)
 {
     HMENU menu = GetMenu(window);
     if (menu == nullptr) return;
     for (int i = 0; i < count; ++i)
-        CheckMenuItem(menu, ids[i], MF_BYCOMMAND | MF_UNCHECKED);
-    CheckMenuItem(menu, checked, MF_BYCOMMAND | MF_CHECKED);
+        CheckMenuItem(menu, ids[i], MF_BYCOMMAND | (ids[i] == checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+// The button bitmaps, their resources and the message when one is missing.
+struct ButtonBitmap {
+    HBITMAP *handle;
+    int id;
+    const char *missing;
+};
+static const ButtonBitmap kButtonBitmaps[] = {
+    {&hbmRestart, IDB_RESTART, "No Bitmap <ButtonStart>"},
+    {&hbmExit, IDB_EXIT, "No Bitmap <ButtonExit>"},
+    {&hbmNext, IDB_NEXT, "No Bitmap <IDB_BITMAP1>"},
+    {&hbmSelectAll, IDB_SELECT_ALL, "No Bitmap <IDB_BITMAP5>"},
+    {&hbmUnselectAll, IDB_UNSELECT_ALL, "No Bitmap <IDB_BITMAP4>"},
+};
+
+static void deleteButtonBitmaps()
+{
+    for (const ButtonBitmap &b : kButtonBitmaps) {
+        if (*b.handle != nullptr) DeleteObject(*b.handle);
+        *b.handle = nullptr;
+    }
 }
 
 static uint16_t *makeFilledSequence(uint16_t room, uint16_t fill)
@@ -180,28 +201,13 @@ static uint16_t *makeFilledSequence(uint16_t room, uint16_t fill)
 
 int onCreate(HWND window, LPARAM /*creationData*/)
 {
-    struct ButtonBitmap {
-        HBITMAP *handle;
-        int id;
-        const char *missing;
-    };
-    const ButtonBitmap bitmaps[] = {
-        {&hbmRestart, IDB_RESTART, "No Bitmap <ButtonStart>"},
-        {&hbmExit, IDB_EXIT, "No Bitmap <ButtonExit>"},
-        {&hbmNext, IDB_NEXT, "No Bitmap <IDB_BITMAP1>"},
-        {&hbmSelectAll, IDB_SELECT_ALL, "No Bitmap <IDB_BITMAP5>"},
-        {&hbmUnselectAll, IDB_UNSELECT_ALL, "No Bitmap <IDB_BITMAP4>"},
-    };
-    for (const ButtonBitmap &b : bitmaps) {
+    for (const ButtonBitmap &b : kButtonBitmaps) {
         *b.handle = LoadBitmapA(hInst, MAKEINTRESOURCEA(b.id));
         if (*b.handle == nullptr) {
             showMessage(window, b.missing, "Fatal Error", MSG_OK);
             // Released here: not every system sends WM_DESTROY when
             // WM_CREATE fails (Wine sends only WM_NCDESTROY).
-            for (const ButtonBitmap &loaded : bitmaps) {
-                if (*loaded.handle != nullptr) DeleteObject(*loaded.handle);
-                *loaded.handle = nullptr;
-            }
+            deleteButtonBitmaps();
             return 0;
         }
     }
@@ -219,11 +225,11 @@ int onCreate(HWND window, LPARAM /*creationData*/)
                                      IDM_TYPE_FIXED_WHOLE,    IDM_TYPE_FIXED_CUTOFF,
                                      IDM_TYPE_FIXED_TUPLES,   IDM_TYPE_UNFIXED_TUPLES};
     wSeriesType = 8;
-    checkMenuItems(window, typeItems, 6, IDM_TYPE_UNFIXED_CUTOFF);
+    checkMenuChoice(window, typeItems, 6, IDM_TYPE_UNFIXED_CUTOFF);
     static const UINT taskItems[] = {IDM_TASK_JOINT, IDM_TASK_DETECTION, IDM_TASK_RECOGNITION,
                                      IDM_TASK_SERIES_PROCESSING};
     wTaskType = 2;
-    checkMenuItems(window, taskItems, 4, IDM_TASK_RECOGNITION);
+    checkMenuChoice(window, taskItems, 4, IDM_TASK_RECOGNITION);
 
     wProcessingTask = effectiveTask();
     wResultsView = 1;
@@ -307,19 +313,9 @@ int onCreate(HWND window, LPARAM /*creationData*/)
 
 // ---- destruction ---------------------------------------------------------------
 
-static void deleteBitmap(HBITMAP *handle)
-{
-    if (*handle != nullptr) DeleteObject(*handle);
-    *handle = nullptr;
-}
-
 void onDestroy(HWND window)
 {
-    deleteBitmap(&hbmRestart);
-    deleteBitmap(&hbmExit);
-    deleteBitmap(&hbmNext);
-    deleteBitmap(&hbmSelectAll);
-    deleteBitmap(&hbmUnselectAll);
+    deleteButtonBitmaps();
     if (hTextFont != nullptr) DeleteObject(hTextFont);  // a stock font: no effect
     hTextFont = nullptr;
 
