@@ -49,6 +49,15 @@ void requestEtalonCellRepaint(HWND window, int32_t number)
     requestRepaint(window, r, 1);
 }
 
+// The button column when it is flagged, erased; the flag is cleared.
+static void repaintButtonColumnIfDirty(HWND window)
+{
+    if (bButtonColumnDirty == 1) {
+        requestButtonColumnRepaint(window);
+        bButtonColumnDirty = 0;
+    }
+}
+
 // ---- the processing chain --------------------------------------------------------
 
 static void repaintAfterProcessing(HWND window);  // 218
@@ -60,6 +69,13 @@ static void takeSettings(HWND window);            // 208
 static uint16_t meanOfBounds()
 {
     return static_cast<uint16_t>((wPulsesMin + wPulsesMax) / 2);
+}
+
+// Fewest and most pulses for the series length setting.
+static void setPulseBoundsFromSettings()
+{
+    wPulsesMin = fewestPulses(static_cast<uint32_t>(dwSeriesSizeSetting), wEtalonSize, wTmax);
+    wPulsesMax = mostPulses(static_cast<uint32_t>(dwSeriesSizeSetting), wEtalonSize, wTmin);
 }
 
 // 205: a new sequence of etalons drawn from the required list.
@@ -84,8 +100,7 @@ static void newSequence(HWND window)
 static void takeSettings(HWND window)
 {
     dwBuiltSeriesSize = dwSeriesSizeSetting;
-    wPulsesMin = fewestPulses(static_cast<uint32_t>(dwSeriesSizeSetting), wEtalonSize, wTmax);
-    wPulsesMax = mostPulses(static_cast<uint32_t>(dwSeriesSizeSetting), wEtalonSize, wTmin);
+    setPulseBoundsFromSettings();
     if (!applyRoomRule(window)) return;
     wPulsesInSeries = wPulsesRequested;
     if (wPulsesInSeries > wPulsesMax || wPulsesInSeries < wPulsesMin) wPulsesInSeries = meanOfBounds();
@@ -268,10 +283,7 @@ static void repaintAfterProcessing(HWND window)
         requestRepaint(window, lostDataPanelRect, 1);
         bLostDataPanelDirty = 0;
     }
-    if (bButtonColumnDirty == 1) {
-        requestButtonColumnRepaint(window);
-        bButtonColumnDirty = 0;
-    }
+    repaintButtonColumnIfDirty(window);
 }
 
 // ---- the other internal commands -------------------------------------------------
@@ -280,8 +292,7 @@ static void repaintAfterProcessing(HWND window)
 static void applyOptionLists(HWND window)
 {
     dwSeriesSizeSetting = optionValue(seriesLengthOptions);
-    wPulsesMin = fewestPulses(static_cast<uint32_t>(dwSeriesSizeSetting), wEtalonSize, wTmax);
-    wPulsesMax = mostPulses(static_cast<uint32_t>(dwSeriesSizeSetting), wEtalonSize, wTmin);
+    setPulseBoundsFromSettings();
     wPulsesRequested = meanOfBounds();
     applyRoomRule(window);
     wNoiseSetting = static_cast<int16_t>(optionValue(noiseLevelOptions));
@@ -306,10 +317,7 @@ static void repaintAreaAndSlot(HWND window)
 {
     requestDrawingAreaRepaint(window, 1);
     if (wProcessingTask != 1) requestRepaint(window, selectAllButtonRect, 1);
-    if (bButtonColumnDirty == 1) {
-        requestButtonColumnRepaint(window);
-        bButtonColumnDirty = 0;
-    }
+    repaintButtonColumnIfDirty(window);
 }
 
 // 221: the panel of the subset being composed.
@@ -354,19 +362,11 @@ static void internalCommand(HWND window, int id)
 
 // ---- menu commands ---------------------------------------------------------------
 
-static void checkOneOf(HWND window, const UINT *ids, int count, UINT checked)
-{
-    HMENU menu = GetMenu(window);
-    if (menu == nullptr) return;
-    for (int i = 0; i < count; ++i)
-        CheckMenuItem(menu, ids[i], MF_BYCOMMAND | (ids[i] == checked ? MF_CHECKED : MF_UNCHECKED));
-}
-
 static void chooseTask(HWND window, UINT item)
 {
     static const UINT items[] = {IDM_TASK_DETECTION, IDM_TASK_RECOGNITION, IDM_TASK_JOINT,
                                  IDM_TASK_SERIES_PROCESSING};
-    checkOneOf(window, items, 4, item);
+    checkMenuChoice(window, items, 4, item);
     const bool tuples = wSeriesType == 36 || wSeriesType == 40;
     switch (item) {
     case IDM_TASK_DETECTION:
@@ -401,7 +401,7 @@ static void chooseSeriesType(HWND window, UINT item)
     static const UINT items[] = {IDM_TYPE_FIXED_WHOLE,   IDM_TYPE_UNFIXED_WHOLE, IDM_TYPE_FIXED_CUTOFF,
                                  IDM_TYPE_UNFIXED_CUTOFF, IDM_TYPE_FIXED_TUPLES, IDM_TYPE_UNFIXED_TUPLES};
     static const uint16_t codes[] = {1, 4, 2, 8, 36, 40};
-    checkOneOf(window, items, 6, item);
+    checkMenuChoice(window, items, 6, item);
     for (int i = 0; i < 6; ++i)
         if (items[i] == item) wSeriesType = codes[i];
     if (item == IDM_TYPE_FIXED_CUTOFF || item == IDM_TYPE_UNFIXED_CUTOFF) return;
