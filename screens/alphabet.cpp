@@ -33,6 +33,10 @@ int drawEtalons(HWND hwnd, HDC hdc) {
     const RECT &area = drawingAreaRect;
     drawOutline(hdc, area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1);
 
+    // The four pens of the alphabet, made once per paint rather than per cell.
+    HPEN curvePen[2] = {CreatePen(PS_SOLID, 1, kUnselectedCurve), CreatePen(PS_SOLID, 1, kSelectedCurve)};
+    HPEN framePen[2] = {CreatePen(PS_SOLID, 1, kUnselectedFrame), CreatePen(PS_SOLID, 1, kSelectedFrame)};
+
     const int32_t cellW = wEtalonCellWidth;
     const int32_t cellH = wEtalonCellHeight;
     const int32_t count = wEtalonCount < int32_t{ETALON_SLOTS} ? wEtalonCount : int32_t{ETALON_SLOTS};
@@ -59,24 +63,22 @@ int drawEtalons(HWND hwnd, HDC hdc) {
             MoveToEx(hdc, x, y + h / 2, nullptr);
             LineTo(hdc, x + w - 1, y + h / 2);
 
-            HPEN curvePen = CreatePen(PS_SOLID, 1, selected ? kSelectedCurve : kUnselectedCurve);
-            HGDIOBJ oldPen = SelectObject(hdc, curvePen);
+            HGDIOBJ oldPen = SelectObject(hdc, curvePen[selected]);
             drawSampleCurve(hdc, &etalon, A, x, y, w - 6, h, 0, 0);
             drawSampleCurve(hdc, &etalon, A, x, y, w - 6, h, 1, 0);
             drawSampleCurve(hdc, &etalon, A, x, y, w - 6, h, 0, -1);
             SelectObject(hdc, oldPen);
-            DeleteObject(curvePen);
         }
 
-        HPEN framePen = CreatePen(PS_SOLID, 1, selected ? kSelectedFrame : kUnselectedFrame);
-        HGDIOBJ oldPen = SelectObject(hdc, framePen);
+        HGDIOBJ oldPen = SelectObject(hdc, framePen[selected]);
         drawOutline(hdc, c.left, c.top, cellW, cellH);
         if (selected) {
             drawOutline(hdc, c.left + 1, c.top + 1, cellW - 2, cellH - 2);
             drawOutline(hdc, c.left - 1, c.top - 1, cellW + 2, cellH + 2);
         }
         SelectObject(hdc, oldPen);
-        DeleteObject(framePen);
     }
+    for (HPEN pen : curvePen) DeleteObject(pen);
+    for (HPEN pen : framePen) DeleteObject(pen);
     return 1;
 }
