@@ -23,19 +23,10 @@ for id in "$@"; do
 done
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 
-# What this script needs beyond the build.
+# What this script needs beyond the build (Xvfb is among the build's packages).
 need=()
-command -v Xvfb >/dev/null || need+=(xvfb)
 command -v import >/dev/null || need+=(imagemagick)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" "${need[@]}"
 bash "$root/scripts/build.sh" windows
 exe="$root/build/windows/app/kelvaran.exe"
 send="$root/build/windows/tools/kvsend.exe"
