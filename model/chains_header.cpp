@@ -43,6 +43,16 @@ void copyChain(ChainsHeader *h, int from, int to)
     std::memmove(h->cutEndsList[to], h->cutEndsList[from], bytes);
 }
 
+// Where a chain of this distance goes: after every stored chain that is at
+// least as good.
+int insertionPoint(const ChainsHeader *h, int32_t distance)
+{
+    int k = 0;
+    while (k < h->wPretenders && h->distance[k] <= distance)
+        ++k;
+    return k;
+}
+
 }  // namespace
 
 const char *chainsSeriesName(uint16_t seriesType)
@@ -135,13 +145,7 @@ int addToChainsHeader(OwnerWnd owner, uint16_t seriesType, uint16_t task, uint16
         showMessage(owner, "Не определен lpChainsHeader!", " addToChainsHeader ", MSG_OK);
         return 0;
     }
-    header->wInfoLevel = 2;
-    header->wSeriesType = seriesType;
-    header->lpSeriesName = chainsSeriesName(seriesType);
-    header->wProcessingTask = task;
-    header->lpTaskName = chainsTaskName(task);
-    header->wMakingEnergyLevel = makingEnergyLevel;
-    header->wProcessingEnergyLevel = processingEnergyLevel;
+    setRunLabels(header, seriesType, task, makingEnergyLevel, processingEnergyLevel);
     return 1;
 }
 
@@ -217,10 +221,7 @@ bool chainsHeaderKeeps(const ChainsHeader *header, int32_t distance)
 {
     if (!header)
         return false;
-    int k = 0;
-    while (k < header->wPretenders && header->distance[k] <= distance)
-        ++k;
-    return k < header->wMaxSize;
+    return insertionPoint(header, distance) < header->wMaxSize;
 }
 
 void offerToChainsHeader(ChainsHeader *header, int32_t distance, int32_t count, const int32_t *etalons,
@@ -230,9 +231,7 @@ void offerToChainsHeader(ChainsHeader *header, int32_t distance, int32_t count, 
         return;
     ChainsHeader *h = header;
     const int stored = h->wPretenders;
-    int k = 0;
-    while (k < stored && h->distance[k] <= distance)
-        ++k;
+    const int k = insertionPoint(h, distance);
     if (k >= h->wMaxSize)
         return;  // full, and every chain is at least as good
     if (k < stored) {

@@ -65,3 +65,18 @@ void offerToChainsHeader(ChainsHeader *header, int32_t distance, int32_t count, 
 // Names of the series type and task codes (nullptr for codes without one).
 const char *chainsSeriesName(uint16_t seriesType);
 const char *chainsTaskName(uint16_t task);
+
+// Labels a record that carries these fields (the chains header, the error
+// record): the codes, their names and the energy levels; wInfoLevel 2.
+template <class Labelled>
+void setRunLabels(Labelled *record, uint16_t seriesType, uint16_t task, uint16_t makingEnergyLevel,
+                  uint16_t processingEnergyLevel)
+{
+    record->wInfoLevel = 2;
+    record->wSeriesType = seriesType;
+    record->lpSeriesName = chainsSeriesName(seriesType);
+    record->wProcessingTask = task;
+    record->lpTaskName = chainsTaskName(task);
+    record->wMakingEnergyLevel = makingEnergyLevel;
+    record->wProcessingEnergyLevel = processingEnergyLevel;
+}

@@ -186,13 +186,7 @@ int addInitRestErrHeader(OwnerWnd owner, uint16_t seriesType, uint16_t task, uin
         say(owner, "Не определен lpErrorHeader!", " addInitRestErrHeader ");
         return 0;
     }
-    record->wInfoLevel = 2;
-    record->wSeriesType = seriesType;
-    record->lpSeriesName = chainsSeriesName(seriesType);
-    record->wProcessingTask = task;
-    record->lpTaskName = chainsTaskName(task);
-    record->wMakingEnergyLevel = makingEnergy;
-    record->wProcessingEnergyLevel = processingEnergy;
+    setRunLabels(record, seriesType, task, makingEnergy, processingEnergy);
     return 1;
 }
 
