@@ -20,6 +20,18 @@ int16_t toSample(double value)
     return static_cast<int16_t>(static_cast<int32_t>(value));  // truncation toward zero
 }
 
+// n samples of a sine whose phase runs over span in n + 1 steps, the first
+// sample one step past 0.
+void sineOverSpan(double span, int16_t amplitude, int16_t n, int16_t *out)
+{
+    double step = span / (n + 1);
+    double phase = 0.0;
+    for (int i = 0; i < n; ++i) {
+        phase += step;
+        out[i] = toSample(std::sin(phase) * amplitude);
+    }
+}
+
 // Rising front of f samples, then an exponential decay to the end.
 struct Envelope {
     int16_t front;
@@ -47,12 +59,7 @@ double envelopeAt(const Envelope &env, int i)
 
 void makeHalfSinePulse(int16_t amplitude, int16_t n, int16_t *out)
 {
-    double step = kPi / (n + 1);
-    double phase = 0.0;
-    for (int i = 0; i < n; ++i) {
-        phase += step;
-        out[i] = toSample(std::sin(phase) * amplitude);
-    }
+    sineOverSpan(kPi, amplitude, n, out);
 }
 
 void makeHalfSinePulseFromZero(int16_t amplitude, int16_t n, int16_t *out)
@@ -69,12 +76,7 @@ void makeHalfSinePulseFromZero(int16_t amplitude, int16_t n, int16_t *out)
 
 void makeSinePeriodPulse(int16_t amplitude, int16_t n, int16_t *out)
 {
-    double step = kTwoPi / (n + 1);
-    double phase = 0.0;
-    for (int i = 0; i < n; ++i) {
-        phase += step;
-        out[i] = toSample(std::sin(phase) * amplitude);
-    }
+    sineOverSpan(kTwoPi, amplitude, n, out);
 }
 
 void makeRadioPulse(int16_t amplitude, int16_t front, int16_t periods, int16_t n, int16_t *out)
