@@ -71,22 +71,29 @@ int refuseRecord(OwnerWnd owner)
     return 0;
 }
 
-// Steps shared by both placements before any pulse is written.
-void resetSeries(SeriesHeader *rec, uint32_t N, uint16_t minPulses, uint16_t maxPulses, int16_t A)
+// Steps shared by both placements before any pulse is written: sizes,
+// the etalon list and a clear pure series.
+void resetSeries(SeriesHeader *rec, uint32_t N, uint16_t minPulses, uint16_t maxPulses, int16_t A,
+                 uint16_t etalonCount, PulseHeader *etalons)
 {
     rec->dwSeriesSize = N;
     rec->wMaxPulses = maxPulses;
     rec->wMinPulses = minPulses;
     rec->wNoiseLevel = 0;
     rec->wAmplitude = A;
-}
-
-void listEtalonsAndClear(SeriesHeader *rec, uint16_t etalonCount, PulseHeader *etalons, uint32_t N)
-{
     rec->wPulsesListSize = etalonCount;
     for (uint16_t i = 0; i < etalonCount; ++i)
         rec->lpPulsesList[i] = &etalons[i];
     std::memset(rec->lpPureData, 0, N * sizeof(int16_t));
+}
+
+// Work space for the n + 1 prefix sums of cutAndWrite; null after a message.
+int64_t *newPrefixSums(OwnerWnd owner, uint16_t n)
+{
+    int64_t *energy = kvAllocArray<int64_t>(n + 1u);
+    if (energy == nullptr)
+        showMessage(owner, "Нет памяти для PartialEnergy!", nullptr, MSG_OK);
+    return energy;
 }
 
 // Chooses the kept window of pulse p, writes it at start s and records the
@@ -265,7 +272,7 @@ int makeExtSeries(OwnerWnd owner, uint16_t etalonCount, PulseHeader *etalons, ui
     if (!recordHolds(record, N, maxPulses, etalonCount))
         return refuseRecord(owner);
 
-    resetSeries(record, N, minPulses, maxPulses, A);
+    resetSeries(record, N, minPulses, maxPulses, A, etalonCount, etalons);
     embedCurrentSubset(record, Q, sequence);
 
     for (uint16_t p = 0; p < Q; ++p) {
@@ -281,13 +288,10 @@ int makeExtSeries(OwnerWnd owner, uint16_t etalonCount, PulseHeader *etalons, ui
         record->lpCutBegins[p] = 0;
         record->lpCutEnds[p] = static_cast<int16_t>(n - 1);
     }
-    listEtalonsAndClear(record, etalonCount, etalons, N);
 
-    int64_t *energy = kvAllocArray<int64_t>(n + 1u);
-    if (energy == nullptr) {
-        showMessage(owner, "Нет памяти для PartialEnergy!", nullptr, MSG_OK);
+    int64_t *energy = newPrefixSums(owner, n);
+    if (energy == nullptr)
         return 0;
-    }
 
     for (uint16_t p = 0; p < Q; ++p) {
         record->lpMinPositions[p] = static_cast<int16_t>(lowBound(p, Q, N, Tmin, Tmax));
@@ -330,14 +334,11 @@ int makeExtSeriesSequential(OwnerWnd owner, uint16_t etalonCount, PulseHeader *e
     if (!recordHolds(record, N, maxPulses, etalonCount))
         return refuseRecord(owner);
 
-    resetSeries(record, N, minPulses, maxPulses, A);
-    listEtalonsAndClear(record, etalonCount, etalons, N);
+    resetSeries(record, N, minPulses, maxPulses, A, etalonCount, etalons);
 
-    int64_t *energy = kvAllocArray<int64_t>(n + 1u);
-    if (energy == nullptr) {
-        showMessage(owner, "Нет памяти для PartialEnergy!", nullptr, MSG_OK);
+    int64_t *energy = newPrefixSums(owner, n);
+    if (energy == nullptr)
         return 0;
-    }
 
     const int64_t len = N, width = n, tmin = Tmin, tmax = Tmax;
     // A start is admissible when the series can still end properly after it;
