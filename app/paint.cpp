@@ -19,12 +19,18 @@ static RECT buttonAt(LONG right, LONG top)
     return r;
 }
 
+// Detection and the tuple tasks have no Select All / Unselect All slot.
+static bool hasSelectSlot()
+{
+    return wProcessingTask != 1 && wProcessingTask != 36 && wProcessingTask != 40;
+}
+
 static void layoutButtons(LONG R, LONG B)
 {
     exitButtonRect = buttonAt(R, B - 42);
     nextButtonRect = buttonAt(R, B - 84);
     LONG slot = B - 126;
-    if (wProcessingTask != 1 && wProcessingTask != 36 && wProcessingTask != 40) {
+    if (hasSelectSlot()) {
         selectAllButtonRect = buttonAt(R, slot);
         unselectAllButtonRect = selectAllButtonRect;
         slot -= 42;
@@ -81,28 +87,27 @@ static int layoutDrawingArea(LONG L, LONG T, LONG R, LONG B)
     return fits;
 }
 
-static void blitButton(HDC hdc, HBITMAP bitmap, const RECT &where)
+// memory: a memory DC compatible with hdc, or nullptr (nothing is drawn).
+static void blitButton(HDC hdc, HDC memory, HBITMAP bitmap, const RECT &where)
 {
-    if (bitmap == nullptr) return;
-    HDC memory = CreateCompatibleDC(hdc);
-    if (memory == nullptr) return;
+    if (bitmap == nullptr || memory == nullptr) return;
     HGDIOBJ previous = SelectObject(memory, bitmap);
     BitBlt(hdc, where.left, where.top, kButtonWidth, kButtonHeight, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
-    DeleteDC(memory);
 }
 
-static void blitSelectSlot(HDC hdc)
+static void blitSelectSlot(HDC hdc, HDC memory)
 {
-    if (wProcessingTask == 1 || wProcessingTask == 36 || wProcessingTask == 40) return;
+    if (!hasSelectSlot()) return;
     int selected = 0;
     for (int i = 0; i < wEtalonCount && i < ETALON_SLOTS; ++i)
         if (etalonSelected[i] == 1) ++selected;
     bShowSelectAll = 2 * selected <= wEtalonCount ? 1 : 0;
-    blitButton(hdc, bShowSelectAll ? hbmSelectAll : hbmUnselectAll, selectAllButtonRect);
+    blitButton(hdc, memory, bShowSelectAll ? hbmSelectAll : hbmUnselectAll, selectAllButtonRect);
 }
 
-// Draws the screen of the current mode (when the grid fits) and its buttons.
+// Draws the screen of the current mode (when the grid fits) and its buttons,
+// all blitted through one memory DC.
 static void drawScreen(HWND window, HDC hdc, int fits)
 {
     switch (dwScreenMode) {
@@ -111,7 +116,6 @@ static void drawScreen(HWND window, HDC hdc, int fits)
         break;
     case 6:
         if (wResultsView != 2) bNoEraseRepaint = 0;
-        blitButton(hdc, hbmRestart, restartButtonRect);
         break;
     case 9:
     case 10:
@@ -119,9 +123,12 @@ static void drawScreen(HWND window, HDC hdc, int fits)
     default:
         return;  // no screen and no buttons
     }
-    blitButton(hdc, hbmNext, nextButtonRect);
-    blitButton(hdc, hbmExit, exitButtonRect);
-    blitSelectSlot(hdc);
+    HDC memory = CreateCompatibleDC(hdc);
+    if (dwScreenMode == 6) blitButton(hdc, memory, hbmRestart, restartButtonRect);
+    blitButton(hdc, memory, hbmNext, nextButtonRect);
+    blitButton(hdc, memory, hbmExit, exitButtonRect);
+    blitSelectSlot(hdc, memory);
+    if (memory != nullptr) DeleteDC(memory);
 }
 
 static void drawPanel(HWND window, HDC hdc, RECT *panel, LONG top, LONG R, RECT *items,
