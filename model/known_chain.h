@@ -7,6 +7,7 @@
 
 #include "chains_header.h"
 #include "criterion.h"
+#include "msgbox.h"
 #include "series_header.h"
 
 namespace knownchain {
@@ -71,6 +72,18 @@ struct Work {
 // nothing stays allocated after a failure.
 int allocWork(const Plan &plan, Work *w);
 void freeWork(Work *w);
+// allocWork with its out-of-memory message: "Нет памяти для ppDw!" for the
+// row pointers, tablesText for the tables. True when the work was had.
+bool allocWorkOrTell(OwnerWnd owner, const Plan &plan, Work *w, const char *tablesText);
+
+// True when the series has samples for at least one pulse of its length.
+bool seriesFitsPulse(const SeriesHeader *s);
+// The pulse count the series asks for, or 0 when no chain can be searched
+// (no pulses, more pulses than the record holds, no samples or etalons).
+int32_t searchedPulses(const SeriesHeader *s, bool haveEtalons);
+// searchedPulses searched in the series' own windows, with their table
+// entries and widest window; 0 (and no cells) when a window is empty.
+int32_t pulsesInSeriesWindows(const SeriesHeader *s, bool haveEtalons, std::size_t *cells, int32_t *maxWidth);
 
 // Clipped window of admissible starts; false when it holds no start.
 bool clipWindow(int64_t lo, int64_t hi, int32_t N, int32_t n, int32_t *outLo, int32_t *outHi);

@@ -126,6 +126,27 @@ void freeWork(Work *w)
     w->tableBlock = w->pointerBlock = nullptr;
 }
 
+bool allocWorkOrTell(OwnerWnd owner, const Plan &plan, Work *w, const char *tablesText)
+{
+    const int failed = allocWork(plan, w);
+    if (failed)
+        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : tablesText, nullptr, MSG_OK);
+    return failed == 0;
+}
+
+bool seriesFitsPulse(const SeriesHeader *s)
+{
+    return s->wImpulseSize >= 1 && s->dwSeriesSize >= s->wImpulseSize;
+}
+
+int32_t searchedPulses(const SeriesHeader *s, bool haveEtalons)
+{
+    const int32_t K = s->wImpulseQuantity;
+    if (!haveEtalons || K < 1 || K > s->wPulsesCapacity || !seriesFitsPulse(s))
+        return 0;
+    return K;
+}
+
 bool clipWindow(int64_t lo, int64_t hi, int32_t N, int32_t n, int32_t *outLo, int32_t *outHi)
 {
     const int64_t last = static_cast<int64_t>(N) - n;
@@ -182,6 +203,16 @@ std::size_t formulaWindowCells(int32_t K, int32_t N, int32_t n, uint16_t Tmin, u
             *maxWidth = hi - lo + 1;
     }
     return cells;
+}
+
+int32_t pulsesInSeriesWindows(const SeriesHeader *s, bool haveEtalons, std::size_t *cells, int32_t *maxWidth)
+{
+    int32_t K = searchedPulses(s, haveEtalons);
+    *maxWidth = 0;
+    *cells = K ? seriesWindowCells(s, K, maxWidth) : 0;
+    if (*cells == 0)
+        K = 0;  // an empty window: no chain
+    return K;
 }
 
 bool setSeriesWindows(ChainRun *run, const SeriesHeader *s)
@@ -402,21 +433,6 @@ void clearDetected(SeriesHeader *s, int32_t slots)
 
 using namespace knownchain;
 
-namespace {
-
-// The pulse count the series asks for, or 0 when no chain can be searched
-// (no pulses, more pulses than the record holds, no samples or etalons).
-int32_t searchedPulses(const SeriesHeader *s, bool haveEtalons)
-{
-    const int32_t K = s->wImpulseQuantity;
-    if (!haveEtalons || K < 1 || K > s->wPulsesCapacity || s->wImpulseSize < 1 ||
-        s->dwSeriesSize < s->wImpulseSize)
-        return 0;
-    return K;
-}
-
-}  // namespace
-
 int seekPulsesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, uint16_t listCount,
                               const uint16_t *list, uint16_t Tmin, uint16_t Tmax, uint16_t P,
                               ChainsHeader *chains, SeriesHeader *series)
@@ -424,18 +440,13 @@ int seekPulsesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, uint16
     const int32_t Kseries = series->wImpulseQuantity;
     const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
     const int32_t n = series->wImpulseSize;
-    int32_t K = searchedPulses(series, listCount > 0);
+    std::size_t cells = 0;
     int32_t maxWidth = 0;
-    const std::size_t cells = K ? seriesWindowCells(series, K, &maxWidth) : 0;
-    if (cells == 0)
-        K = 0;  // an empty window: no chain
+    const int32_t K = pulsesInSeriesWindows(series, listCount > 0, &cells, &maxWidth);
     const Plan plan = {K, K ? N : 0, n, K ? listCount : 0, K ? 1 : 0, cells, maxWidth, spreadOf(Tmin, Tmax), false};
     Work w;
-    const int failed = allocWork(plan, &w);
-    if (failed) {
-        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для ppDw[m]!", nullptr, MSG_OK);
+    if (!allocWorkOrTell(owner, plan, &w, "Нет памяти для ppDw[m]!"))
         return 0;
-    }
     for (int32_t m = 0; m < plan.criteria; ++m)
         prepareEtalonCriterion(etalons[list[m] - 1].lpData, n, P, list[m], w.criterionRows + m * criterionRowSize(n),
                                &w.criteria[m]);
@@ -472,18 +483,13 @@ int recognizePulsesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, u
     const int32_t Kseries = series->wImpulseQuantity;
     const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
     const int32_t n = series->wImpulseSize;
-    int32_t K = searchedPulses(series, listCount > 0);
+    std::size_t cells = 0;
     int32_t maxWidth = 0;
-    const std::size_t cells = K ? seriesWindowCells(series, K, &maxWidth) : 0;
-    if (cells == 0)
-        K = 0;
+    const int32_t K = pulsesInSeriesWindows(series, listCount > 0, &cells, &maxWidth);
     const Plan plan = {K, K ? N : 0, n, K ? 1 : 0, K ? 1 : 0, cells, maxWidth, spreadOf(Tmin, Tmax), true};
     Work w;
-    const int failed = allocWork(plan, &w);
-    if (failed) {
-        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для indexes!", nullptr, MSG_OK);
+    if (!allocWorkOrTell(owner, plan, &w, "Нет памяти для indexes!"))
         return -1;
-    }
     clearChainsHeader(chains, static_cast<uint16_t>(Kseries), static_cast<uint16_t>(Kseries), Kseries);
 
     CriterionCost best = 999999999;

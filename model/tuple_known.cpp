@@ -15,11 +15,6 @@ int32_t phasesToTry(uint16_t proceeding, int32_t a)
     return proceeding == 1 ? 1 : a;
 }
 
-bool seriesCanHold(const SeriesHeader *s, int32_t K)
-{
-    return K >= 1 && K <= s->wPulsesCapacity && s->wImpulseSize >= 1 && s->dwSeriesSize >= s->wImpulseSize;
-}
-
 // Energy rows and criterion sources of the a positions of one tuple.
 void prepareTuple(Work *w, const PulseHeader *etalons, int32_t a, const int32_t *tuple, int32_t n, uint16_t P,
                   int32_t N)
@@ -126,18 +121,15 @@ int seekTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, int32_
     const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
     const int32_t n = series->wImpulseSize;
     const int32_t a = tupleLength > 0 ? tupleLength : 0;
-    int32_t K = seriesCanHold(series, Kseries) && a > 0 ? Kseries : 0;
+    int32_t K = searchedPulses(series, a > 0);
     int32_t maxWidth = 0;
     const std::size_t cells = K ? formulaWindowCells(K, N, n, Tmin, Tmax, &maxWidth) : 0;
     if (cells == 0)
         K = 0;
     const Plan plan = {K, K ? N : 0, n, K ? a : 0, K ? a : 0, cells, maxWidth, spreadOf(Tmin, Tmax), false};
     Work w;
-    const int failed = allocWork(plan, &w);
-    if (failed) {
-        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для ppDw[m]!", nullptr, MSG_OK);
+    if (!allocWorkOrTell(owner, plan, &w, "Нет памяти для ppDw[m]!"))
         return 0;
-    }
     if (K)
         prepareTuple(&w, etalons, a, tuple, n, P, N);
     clearChainsHeader(chains, static_cast<uint16_t>(Kseries), static_cast<uint16_t>(Kseries), Kseries);
@@ -168,18 +160,13 @@ int recognizeTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, c
     const int32_t N = static_cast<int32_t>(series->dwSeriesSize);
     const int32_t n = series->wImpulseSize;
     const int32_t aMax = candidateCount > 0 ? longest(tupleLengths, candidateCount) : 0;
-    int32_t K = seriesCanHold(series, Kseries) && aMax > 0 ? Kseries : 0;
+    std::size_t cells = 0;
     int32_t maxWidth = 0;
-    const std::size_t cells = K ? seriesWindowCells(series, K, &maxWidth) : 0;
-    if (cells == 0)
-        K = 0;
+    const int32_t K = pulsesInSeriesWindows(series, aMax > 0, &cells, &maxWidth);
     const Plan plan = {K, K ? N : 0, n, K ? aMax : 0, K ? aMax : 0, cells, maxWidth, spreadOf(Tmin, Tmax), true};
     Work w;
-    const int failed = allocWork(plan, &w);
-    if (failed) {
-        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для ppDw[]!", nullptr, MSG_OK);
+    if (!allocWorkOrTell(owner, plan, &w, "Нет памяти для ppDw[]!"))
         return 0;
-    }
     clearChainsHeader(chains, static_cast<uint16_t>(Kseries), static_cast<uint16_t>(Kseries), Kseries);
 
     BestRun best;
@@ -237,7 +224,7 @@ CountRange countRange(const SeriesHeader *s, bool haveTuple)
         r.lo = 1;
     if (r.hi > s->wPulsesCapacity)
         r.hi = s->wPulsesCapacity;
-    if (!haveTuple || s->wImpulseSize < 1 || s->dwSeriesSize < s->wImpulseSize)
+    if (!haveTuple || !seriesFitsPulse(s))
         r.hi = 0;
     return r;
 }
@@ -259,11 +246,8 @@ int seekTuplesOfKnownQuantityRange(OwnerWnd owner, const PulseHeader *etalons, i
     const int32_t rows = any ? range.hi : 0;
     const Plan plan = {rows, any ? N : 0, n, any ? a : 0, any ? a : 0, cells, maxWidth, spreadOf(Tmin, Tmax), false};
     Work w;
-    const int failed = allocWork(plan, &w);
-    if (failed) {
-        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для ppDw[m]!", nullptr, MSG_OK);
+    if (!allocWorkOrTell(owner, plan, &w, "Нет памяти для ppDw[m]!"))
         return 0;
-    }
     if (any)
         prepareTuple(&w, etalons, a, tuple, n, P, N);
     clearChainsHeader(chains, static_cast<uint16_t>(maxPulses), static_cast<uint16_t>(maxPulses), maxPulses);
@@ -306,11 +290,8 @@ int recognizeTuplesOfKnownQuantityRange(OwnerWnd owner, const PulseHeader *etalo
     const int32_t rows = any ? range.hi : 0;
     const Plan plan = {rows, any ? N : 0, n, any ? aMax : 0, any ? aMax : 0, cells, maxWidth, spreadOf(Tmin, Tmax), true};
     Work w;
-    const int failed = allocWork(plan, &w);
-    if (failed) {
-        showMessage(owner, failed == 1 ? "Нет памяти для ppDw!" : "Нет памяти для ppDw[]!", nullptr, MSG_OK);
+    if (!allocWorkOrTell(owner, plan, &w, "Нет памяти для ppDw[]!"))
         return 0;
-    }
     clearChainsHeader(chains, static_cast<uint16_t>(maxPulses), static_cast<uint16_t>(maxPulses), maxPulses);
 
     BestRun best;
