@@ -39,6 +39,13 @@ void keepRun(Work *w, int32_t K, int32_t tuples)
     std::memcpy(w->keptTupleLast, w->tupleLast, static_cast<std::size_t>(tuples) * sizeof(int32_t));
 }
 
+// No detected pulse or tuple; the first `slots` detected entries cleared.
+void clearTuples(SeriesHeader *s, int32_t slots)
+{
+    clearDetected(s, slots);
+    s->wDetectedTuples = 0;
+}
+
 int32_t longest(const int32_t *lengths, int32_t count)
 {
     int32_t a = 0;
@@ -141,13 +148,11 @@ int seekTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, int32_
     }
     freeWork(&w);
     if (best.count == 0) {
-        clearDetected(series, Kseries);
-        series->wDetectedTuples = 0;
+        clearTuples(series, Kseries);
         if (chains)
             chains->wSeekingPulsesQuantity = 0;
         return KNOWN_NO_CHAIN;
     }
-    series->wDetectedPulses = static_cast<uint16_t>(K);
     return 1;
 }
 
@@ -183,8 +188,7 @@ int recognizeTuplesOfKnownQuantity(OwnerWnd owner, const PulseHeader *etalons, c
         if (chains)
             chains->wSeekingPulsesQuantity = static_cast<uint16_t>(K);
     } else {
-        clearDetected(series, Kseries);
-        series->wDetectedTuples = 0;
+        clearTuples(series, Kseries);
         if (chains)
             chains->wSeekingPulsesQuantity = 0;
     }
@@ -265,11 +269,9 @@ int seekTuplesOfKnownQuantityRange(OwnerWnd owner, const PulseHeader *etalons, i
     if (chains)
         chains->wSeekingPulsesQuantity = static_cast<uint16_t>(bestCount);
     if (bestCount == 0) {
-        clearDetected(series, maxPulses);
-        series->wDetectedTuples = 0;
+        clearTuples(series, maxPulses);
         return KNOWN_NO_CHAIN;
     }
-    series->wDetectedPulses = static_cast<uint16_t>(bestCount);
     return 1;
 }
 
@@ -310,8 +312,7 @@ int recognizeTuplesOfKnownQuantityRange(OwnerWnd owner, const PulseHeader *etalo
         writeDetected(series, bestCount, w.keptStart, w.keptEtalon, w.keptFirst, w.keptLast);
         writeTuples(series, best.tuples, w.keptTupleFirst, w.keptTupleLast);
     } else {
-        clearDetected(series, maxPulses);
-        series->wDetectedTuples = 0;
+        clearTuples(series, maxPulses);
     }
     if (chains)
         chains->wSeekingPulsesQuantity = static_cast<uint16_t>(bestCount);
