@@ -250,6 +250,12 @@ int isEtalonNumber(int32_t number);
 int32_t validEtalonNumber(int32_t number);
 // 1 when every etalon of the alphabet holds its samples.
 int etalonsReady();
+// Series types whose pulse count the synthesis draws between the bounds (4, 8, 40).
+bool unknownCountSeriesType();
+// The synthesis for the series type: a series of length N from lpSequence with
+// wPulsesInSeries pulses (drawn for the unknown-count types), the held
+// lpCutOffSeriesHeader passed as the old record. Returns what the synthesis returns.
+SeriesHeader *synthesizeSeries(HWND window, uint32_t N);
 // The chosen value of an option list (the first value when the chosen index
 // lies outside the list, the option the panel then marks).
 int32_t optionValue(const OptionList &list);

@@ -114,11 +114,6 @@ static void takeSettings(HWND window)
     buildSeries(window);
 }
 
-static bool unknownCountSeriesType()
-{
-    return wSeriesType == 4 || wSeriesType == 8 || wSeriesType == 40;
-}
-
 // Whether the synthesis would refuse these values: it then returns the held
 // record unchanged, so the pointer it gives back does not tell.
 static bool synthesisRefuses(uint32_t N)
@@ -159,16 +154,9 @@ static void buildSeries(HWND window)
     }
     // A refused call shows the reason and keeps the held series; it is not
     // a new one, so the pass ends here as for a failed build.
-    if (unknownCountSeriesType()) {
-        lpCutOffSeriesHeader = getRandomQuantityCutOffSeries(
-            window, wEtalonCount, etalons, wEtalonSize, wTmin, wTmax, N, wPulsesInSeries, lpSequence,
-            wEtalonAmplitude, wSavedEnergyMake, lpCutOffSeriesHeader);
-        if (lpCutOffSeriesHeader != nullptr && !refused) wPulsesInSeries = lpCutOffSeriesHeader->wImpulseQuantity;
-    } else {
-        lpCutOffSeriesHeader = getCutOffSeries(window, wEtalonCount, etalons, wEtalonSize, wTmin, wTmax,
-                                               N, wPulsesInSeries, lpSequence, wEtalonAmplitude,
-                                               wSavedEnergyMake, lpCutOffSeriesHeader);
-    }
+    lpCutOffSeriesHeader = synthesizeSeries(window, N);
+    if (unknownCountSeriesType() && lpCutOffSeriesHeader != nullptr && !refused)
+        wPulsesInSeries = lpCutOffSeriesHeader->wImpulseQuantity;
     if (lpCutOffSeriesHeader == nullptr || refused) {
         showMessage(window, "Не могу создать ряд!", "CM_INFO", MSG_OK);
         return;

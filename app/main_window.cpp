@@ -51,6 +51,21 @@ int32_t optionValue(const OptionList &list)
     return list.values[index];
 }
 
+bool unknownCountSeriesType()
+{
+    return wSeriesType == 4 || wSeriesType == 8 || wSeriesType == 40;
+}
+
+SeriesHeader *synthesizeSeries(HWND window, uint32_t N)
+{
+    if (unknownCountSeriesType())
+        return getRandomQuantityCutOffSeries(window, wEtalonCount, etalons, wEtalonSize, wTmin, wTmax, N,
+                                             wPulsesInSeries, lpSequence, wEtalonAmplitude, wSavedEnergyMake,
+                                             lpCutOffSeriesHeader);
+    return getCutOffSeries(window, wEtalonCount, etalons, wEtalonSize, wTmin, wTmax, N, wPulsesInSeries,
+                           lpSequence, wEtalonAmplitude, wSavedEnergyMake, lpCutOffSeriesHeader);
+}
+
 int etalonsReady()
 {
     if (wEtalonCount == 0 || wEtalonCount > ETALON_SLOTS) return 0;
@@ -290,19 +305,9 @@ int onCreate(HWND window, LPARAM /*creationData*/)
     // The first series, neither noised nor processed; it needs the whole
     // alphabet and a sequence with room for every pulse.
     if (etalonsReady() && lpSequence != nullptr && wSequenceCapacity >= wPulsesMax) {
-        if (wSeriesType == 4 || wSeriesType == 8 || wSeriesType == 40) {
-            lpCutOffSeriesHeader = getRandomQuantityCutOffSeries(
-                window, wEtalonCount, etalons, wEtalonSize, wTmin, wTmax,
-                static_cast<uint32_t>(dwBuiltSeriesSize), wPulsesInSeries, lpSequence,
-                wEtalonAmplitude, wSavedEnergyMake, lpCutOffSeriesHeader);
-            if (lpCutOffSeriesHeader != nullptr)
-                wPulsesInSeries = lpCutOffSeriesHeader->wImpulseQuantity;
-        } else {
-            lpCutOffSeriesHeader = getCutOffSeries(
-                window, wEtalonCount, etalons, wEtalonSize, wTmin, wTmax,
-                static_cast<uint32_t>(dwBuiltSeriesSize), wPulsesInSeries, lpSequence,
-                wEtalonAmplitude, wSavedEnergyMake, lpCutOffSeriesHeader);
-        }
+        lpCutOffSeriesHeader = synthesizeSeries(window, static_cast<uint32_t>(dwBuiltSeriesSize));
+        if (unknownCountSeriesType() && lpCutOffSeriesHeader != nullptr)
+            wPulsesInSeries = lpCutOffSeriesHeader->wImpulseQuantity;
     }
 
     hTminEdit = CreateWindowExA(0, "edit", "Tmin Text", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0, 0,
