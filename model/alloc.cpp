@@ -6,20 +6,24 @@ namespace {
 long g_calls = 0;
 long g_failAt = 0;     // absolute call number that fails, 0 = none
 bool g_failLater = false;
+// Counts one allocation call; true when a test made this one fail.
+bool countedCallFails()
+{
+    ++g_calls;
+    return g_failAt != 0 && (g_calls == g_failAt || (g_failLater && g_calls > g_failAt));
+}
 }  // namespace
 
 void *kvAlloc(std::size_t bytes)
 {
-    ++g_calls;
-    if (g_failAt != 0 && (g_calls == g_failAt || (g_failLater && g_calls > g_failAt)))
+    if (countedCallFails())
         return nullptr;
     return std::calloc(bytes ? bytes : 1, 1);
 }
 
 void *kvAllocUninit(std::size_t bytes)
 {
-    ++g_calls;
-    if (g_failAt != 0 && (g_calls == g_failAt || (g_failLater && g_calls > g_failAt)))
+    if (countedCallFails())
         return nullptr;
     return std::malloc(bytes ? bytes : 1);
 }
