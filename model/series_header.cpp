@@ -89,17 +89,18 @@ SeriesHeader *getCutOffSeriesHeader(OwnerWnd owner, uint16_t etalonCount, uint16
             showMessage(owner, "Нет памяти для newSeriesHeader->lpPureData!", " getExtSeriesHeader ", MSG_OK);
             return nullptr;
         }
+        int16_t *oldBlock = rec->lpPureData;
+        const int16_t *oldSubset = rec->lpCurrentSubset;
+        layOutDataBlock(rec, block, N, maxPulses);
         // The current subset moves into the new block when it fits the new
         // most pulses; otherwise the block holds zeros in its place.
         // Of a subset longer than the old array only the entries it held move.
         uint16_t S = rec->wCurrentSubsetSize;
-        if (S > 0 && S <= maxPulses && rec->lpCurrentSubset != nullptr) {
+        if (S > 0 && S <= maxPulses && oldSubset != nullptr) {
             uint16_t held = S < rec->wPulsesCapacity ? S : rec->wPulsesCapacity;
-            std::memcpy(block + 2u * static_cast<std::size_t>(N) + 10u * maxPulses, rec->lpCurrentSubset,
-                        held * sizeof(int16_t));
+            std::memcpy(rec->lpCurrentSubset, oldSubset, held * sizeof(int16_t));
         }
-        kvFree(rec->lpPureData);
-        layOutDataBlock(rec, block, N, maxPulses);
+        kvFree(oldBlock);
         rec->dwSeriesCapacity = N;
         rec->wPulsesCapacity = maxPulses;
     }
