@@ -203,10 +203,8 @@ bool checkSimulation(const Simulation &sim)
         return refuse(owner, "Error: number of repeats is 0!");
 
     // Pulse counts that synthesis accepts and the work arrays hold.
-    uint32_t fewest = (N + n - 1) / Tmax;
-    if (fewest == 0)
-        fewest = 1;
-    const uint32_t most = (N - n + Tmin) / Tmin;
+    uint16_t fewest, most;
+    seriesPulseBounds(N, n, s->wTmin, s->wTmax, &fewest, &most);
     const int32_t lo = static_cast<int32_t>(fewest > s->wMinPulses ? fewest : s->wMinPulses);
     const int32_t hi = static_cast<int32_t>(most < s->wMaxPulses ? most : s->wMaxPulses);
     for (uint16_t j = 0; j < errors->wVariousPulses; ++j) {
@@ -530,8 +528,6 @@ int statCutoffKelvaran(OwnerWnd owner, RestoreErrorHeader *errors, uint16_t etal
         say(owner, "Ошибка lpEtalonNumbersList!", kDriverCaption);
     } else {
         sim.sequence = sim.counters + M;
-        for (std::size_t i = 0; i < 2 * static_cast<std::size_t>(M); ++i)
-            sim.counters[i] = 1;
         const bool tuples = seriesType == 36 || seriesType == 40 || isTupleTask(task);
         if (!tuples || copySubsets(sim)) {
             dwSimStartTime = dwSimEndTime = now();
