@@ -27,6 +27,19 @@ uint16_t getRandomUniform(uint16_t *state)
 
 namespace {
 
+// The generator's k-step constants for k = 1..12: k draws take the state s
+// to a[k - 1] * s + c[k - 1] (mod 2^15).
+void stepConstants(uint16_t *a, uint16_t *c)
+{
+    uint32_t ak = 1, ck = 0;
+    for (int k = 0; k < 12; ++k) {
+        ak = (ak * 12869u) & 0x7FFFu;
+        ck = (ck * 12869u + 6925u) & 0x7FFFu;
+        a[k] = static_cast<uint16_t>(ak);
+        c[k] = static_cast<uint16_t>(ck);
+    }
+}
+
 // Twelve draws depend only on the low 15 bits of the state: their sum per
 // state, made once, and the state after them, s -> a12 * s + c12 (mod 2^15).
 struct TwelveDraws {
@@ -46,21 +59,14 @@ const TwelveDraws &twelveDraws()
                 sum += getRandomUniform(&t);
             twelve.sum[s] = sum;
         }
-        uint32_t a = 1, c = 0;
-        for (int i = 0; i < 12; ++i) {
-            a = (a * 12869u) & 0x7FFFu;
-            c = (c * 12869u + 6925u) & 0x7FFFu;
-        }
-        twelve.a12 = a;
-        twelve.c12 = c;
+        uint16_t a[12], c[12];
+        stepConstants(a, c);
+        twelve.a12 = a[11];
+        twelve.c12 = c[11];
         twelve.made = true;
     }
     return twelve;
 }
-
-}  // namespace
-
-namespace {
 
 // floor((sum - 196608) * sd / 32768) + mean, saturated to 32 bits. The
 // product fits 32 bits for sd up to 10922; it is formed in 64 bits so that
@@ -96,13 +102,8 @@ int32_t getRandomGauss(uint16_t *state, int32_t mean, int32_t sd)
 void addRandomGauss(uint16_t *state, int32_t sd, const int16_t *from, int16_t *to, uint32_t count)
 {
     alignas(16) uint16_t a[16] = {}, c[16] = {};
-    uint32_t ak = 1, ck = 0;
-    for (int k = 0; k < 12; ++k) {
-        ak = (ak * 12869u) & 0x7FFFu;
-        ck = (ck * 12869u + 6925u) & 0x7FFFu;
-        a[k] = static_cast<uint16_t>(ak);
-        c[k] = static_cast<uint16_t>(ck);
-    }
+    stepConstants(a, c);
+    const uint32_t a12 = a[11], c12 = c[11];
     const __m128i aLo = _mm_load_si128(reinterpret_cast<const __m128i *>(a));
     const __m128i aHi = _mm_load_si128(reinterpret_cast<const __m128i *>(a + 8));
     const __m128i cLo = _mm_load_si128(reinterpret_cast<const __m128i *>(c));
@@ -118,7 +119,7 @@ void addRandomGauss(uint16_t *state, int32_t sd, const int16_t *from, int16_t *t
         sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
         sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
         const int32_t g = scaledGauss(static_cast<uint32_t>(_mm_cvtsi128_si32(sum)), 0, sd);
-        s = ak * s + ck;  // the state after the twelfth draw
+        s = a12 * s + c12;  // the state after the twelfth draw
         to[i] = static_cast<int16_t>(from[i] + static_cast<int16_t>(g));
     }
     if (count > 0)
