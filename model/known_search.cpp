@@ -106,7 +106,8 @@ int allocWork(const Plan &plan, Work *w)
         return 1;
     Carver sizing = {nullptr, 0};
     carve(plan, sizing, w);
-    char *block = static_cast<char *>(kvAlloc(sizing.used));
+    // Every table is written before it is read (the memo flags by resetMemo).
+    char *block = static_cast<char *>(kvAllocUninit(sizing.used));
     if (!block) {
         kvFree(rows);
         return 2;
