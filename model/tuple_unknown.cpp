@@ -24,9 +24,6 @@ struct Layer {
     int64_t *total;
     int64_t *cost;  // best kept part of the layer's etalon, where the passes need it
     int32_t *pred;
-    int32_t *etalon;
-    int32_t *first;
-    int32_t *last;
     WindowMinima window;  // predecessor minima over the layer before
 };
 
@@ -51,7 +48,7 @@ struct Run {
 
 std::size_t layerTableBytes(int32_t positions)
 {
-    return static_cast<std::size_t>(positions) * (2 * sizeof(int64_t) + 4 * sizeof(int32_t)) +
+    return static_cast<std::size_t>(positions) * (2 * sizeof(int64_t) + sizeof(int32_t)) +
            windowMinimaBytes(positions);
 }
 
@@ -77,10 +74,7 @@ char *layLayers(char *block, int32_t layers, int32_t positions, Layer *layer)
     for (int32_t i = 0; i < layers; ++i) {
         layer[i].window.suffixAt = v;
         layer[i].pred = v + positions;
-        layer[i].etalon = v + 2 * static_cast<std::size_t>(positions);
-        layer[i].first = v + 3 * static_cast<std::size_t>(positions);
-        layer[i].last = v + 4 * static_cast<std::size_t>(positions);
-        v += 5 * static_cast<std::size_t>(positions);
+        v += 2 * static_cast<std::size_t>(positions);
     }
     return reinterpret_cast<char *>(v);
 }
@@ -203,29 +197,21 @@ void showDebugBox(OwnerWnd owner, int box, const UnknownCountSets &sets, const R
 
 // ---- the layered run -------------------------------------------------------------------
 
-// Start values of every table, or (later runs of one call) of the totals
-// only: a run rewrites the other tables wherever it reads them.
-void resetLayers(const Run &run, bool totalsOnly)
+// Start values of the totals and predecessors; the passes set the rest of
+// the tables before they read them.
+void resetLayers(const Run &run)
 {
-    if (totalsOnly) {
-        for (int32_t i = 0; i < run.layers; ++i)
-            std::fill(run.layer[i].total, run.layer[i].total + run.positions, run.G);
-        return;
-    }
     const int32_t P = run.positions;
     for (int32_t i = 0; i < run.layers; ++i) {
         const Layer &ly = run.layer[i];
         std::fill(ly.total, ly.total + P, run.G);
         std::fill(ly.pred, ly.pred + P, static_cast<int32_t>(run.G));
-        std::fill(ly.etalon, ly.etalon + P, 0);
-        std::fill(ly.first, ly.first + P, 0);
-        std::fill(ly.last, ly.last + P, run.n - 1);
     }
 }
 
-// Best kept part of each layer's etalon, with its etalon and kept samples
-// stored in the layer, at the starts where the passes take it: layer 0 in all
-// three passes, the other layers in the second and the third.
+// Cost of the best kept part of each layer's etalon at the starts where the
+// passes take it: layer 0 in all three passes, the other layers in the second
+// and the third.
 void keepParts(const Run &run, const UnknownCountSets &sets)
 {
     const int32_t ranges = unionRanges(sets.both, sets.laterOnly, run.rangeFrom, run.rangeTo);
@@ -253,7 +239,7 @@ bool holds(const IntervalList *set, int32_t p)
 }
 
 // The kept part of layer i's etalon at p, made for the pulses of the chain
-// found: where keepParts weighed it, else the start values of the layer.
+// found: where keepParts weighed it, else etalon 0 kept whole.
 KeptPart keptPartAt(const Run &run, const UnknownCountSets &sets, int32_t i, int32_t p)
 {
     if (holds(sets.both, p) || holds(sets.laterOnly, p) || (i == 0 && holds(sets.firstOnly, p)))
@@ -402,9 +388,9 @@ int32_t tupleBounds(int32_t a, int32_t pulses, int32_t capacity, int32_t *first,
 
 // Steps 1 to 8 of one tuple: passes, boxes, end, trace back and tuple bounds.
 RunResult layeredSearch(OwnerWnd owner, const Run &run, const UnknownCountSets &sets, int32_t a, int32_t capacity,
-                        const ChainArrays &chain, bool laterRun)
+                        const ChainArrays &chain)
 {
-    resetLayers(run, laterRun);
+    resetLayers(run);
     keepParts(run, sets);
     const bool debug = bDebugRepeat != 0;
     if (run.layers > 0) {
@@ -547,7 +533,7 @@ int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int3
     }
     const Run run = {positions, L,    n,    kDetectionStart, layers, criteria, scratch, series->lpNoisyData,
                      Tmin,      Tmax, rangeFrom, rangeTo};
-    const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain, false);
+    const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain);
     int32_t pulses = 0, tuples = 0;
     if (r.found || variant) {
         pulses = r.pulses;
@@ -637,7 +623,7 @@ int32_t recognizeTuplesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etal
                                    &criteria[j]);
         const Run run = {positions, L,    n,    kRecognitionStart, layers, criteria, scratch, series->lpNoisyData,
                          Tmin,      Tmax, rangeFrom, rangeTo};
-        const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain, false);
+        const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain);
         if (r.total < bestTotal) {
             bestTotal = r.total;
             result = t + 1;
