@@ -91,6 +91,44 @@ char *layChain(char *block, int32_t capacity, ChainArrays *c)
     return reinterpret_cast<char *>(v + 6 * capacity);
 }
 
+int32_t layerPositions(const SeriesHeader *series)
+{
+    // starts 0..N-n, of which the sets hold those up to 65535
+    const int64_t p = static_cast<int64_t>(series->dwSeriesSize) - series->wImpulseSize + 1;
+    return p <= 0 ? 0 : p > 65536 ? 65536 : static_cast<int32_t>(p);
+}
+
+// The tables of one call in one block: the criterion rows of `etalons`
+// etalons and their scratch, the layers, two chains and the ranges.
+struct CallTables {
+    CriterionCost *rows, *scratch;
+    ChainArrays chain;
+    ChainArrays kept;              // the best run's chain (recognition)
+    int32_t *rangeFrom, *rangeTo;  // room for the ranges of two sets
+};
+
+std::size_t callTablesBytes(const SeriesHeader *series, int32_t etalons, int32_t layers)
+{
+    const int32_t n = series->wImpulseSize;
+    return (etalons * criterionRowSize(n) + criterionScratchSize(n)) * sizeof(CriterionCost) +
+           layers * layerTableBytes(layerPositions(series)) + 2 * chainArraysBytes(chainCapacity(series)) +
+           rangeBytes(series);
+}
+
+void layCallTables(char *block, const SeriesHeader *series, int32_t etalons, int32_t layers, Layer *layer,
+                   CallTables *t)
+{
+    const int32_t n = series->wImpulseSize, capacity = chainCapacity(series);
+    t->rows = reinterpret_cast<CriterionCost *>(block);
+    t->scratch = t->rows + etalons * criterionRowSize(n);
+    char *next = layLayers(reinterpret_cast<char *>(t->scratch + criterionScratchSize(n)), layers,
+                           layerPositions(series), layer);
+    next = layChain(next, capacity, &t->chain);
+    next = layChain(next, capacity, &t->kept);
+    t->rangeFrom = reinterpret_cast<int32_t *>(next);
+    t->rangeTo = t->rangeFrom + 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
+}
+
 // ---- the debug boxes ---------------------------------------------------------------
 
 // Text of a box: counted first, then written whole, or cut at a line when
@@ -476,13 +514,6 @@ void writeSeries(SeriesHeader *series, const ChainArrays &c, int32_t pulses, int
     }
 }
 
-int32_t layerPositions(const SeriesHeader *series)
-{
-    // starts 0..N-n, of which the sets hold those up to 65535
-    const int64_t p = static_cast<int64_t>(series->dwSeriesSize) - series->wImpulseSize + 1;
-    return p <= 0 ? 0 : p > 65536 ? 65536 : static_cast<int32_t>(p);
-}
-
 int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int32_t *tuple, uint16_t Tmin,
                uint16_t Tmax, uint16_t P, ChainsHeader *chains, SeriesHeader *series, bool variant)
 {
@@ -499,12 +530,9 @@ int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int3
         return 0;
     }
     Layer *layers = kvAllocArray<Layer>(L);
-    const std::size_t rowSize = criterionRowSize(n);
     char *tables = nullptr;
     if (layers)
-        tables = static_cast<char *>(kvAllocUninit((a * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
-                                             L * layerTableBytes(positions) + 2 * chainArraysBytes(capacity) +
-                                             rangeBytes(series)));
+        tables = static_cast<char *>(kvAllocUninit(callTablesBytes(series, a, L)));
     if (!tables) {
         showMessage(owner, "Нет памяти для G_on_layers!", nullptr, MSG_OK);
         kvFree(layers);
@@ -513,16 +541,11 @@ int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int3
     }
     if (variant)
         clearChainsHeader(chains, 0, 0, series->wMaxPulses);
-    CriterionCost *rows = reinterpret_cast<CriterionCost *>(tables);
-    CriterionCost *scratch = rows + a * rowSize;
-    char *next = layLayers(reinterpret_cast<char *>(scratch + criterionScratchSize(n)), L, positions, layers);
-    ChainArrays chain, kept;
-    next = layChain(next, capacity, &chain);
-    next = layChain(next, capacity, &kept);
-    int32_t *rangeFrom = reinterpret_cast<int32_t *>(next);
-    int32_t *rangeTo = rangeFrom + 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
+    CallTables tb;
+    layCallTables(tables, series, a, L, layers, &tb);
+    const std::size_t rowSize = criterionRowSize(n);
     for (int32_t j = 0; j < a; ++j)
-        prepareEtalonCriterion(etalons[tuple[j] - 1].lpData, n, P, tuple[j], rows + j * rowSize, &criteria[j]);
+        prepareEtalonCriterion(etalons[tuple[j] - 1].lpData, n, P, tuple[j], tb.rows + j * rowSize, &criteria[j]);
 
     UnknownCountSets sets;
     if (!makeUnknownCountSets(owner, series, Tmin, Tmax, &sets)) {
@@ -531,18 +554,15 @@ int32_t detect(OwnerWnd owner, const PulseHeader *etalons, int32_t a, const int3
         kvFree(criteria);
         return 0;
     }
-    const Run run = {positions, L,    n,    kDetectionStart, layers, criteria, scratch, series->lpNoisyData,
-                     Tmin,      Tmax, rangeFrom, rangeTo};
+    const Run run = {positions, L,    n,    kDetectionStart, layers, criteria, tb.scratch, series->lpNoisyData,
+                     Tmin,      Tmax, tb.rangeFrom, tb.rangeTo};
+    const ChainArrays &chain = tb.chain;
     const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain);
-    int32_t pulses = 0, tuples = 0;
-    if (r.found || variant) {
-        pulses = r.pulses;
-        tuples = r.tuples;
-        copyChain(chain, kept, pulses, tuples);
-    }
+    const bool taken = r.found || variant;
+    const int32_t pulses = taken ? r.pulses : 0, tuples = taken ? r.tuples : 0;
     if (chains)
-        offerToChainsHeader(chains, toDistance(r.total), pulses, kept.etalon, kept.start, kept.first, kept.last);
-    writeSeries(series, kept, pulses, tuples);
+        offerToChainsHeader(chains, toDistance(r.total), pulses, chain.etalon, chain.start, chain.first, chain.last);
+    writeSeries(series, chain, pulses, tuples);
     if (chains)
         chains->wSeekingPulsesQuantity = static_cast<uint16_t>(pulses);
     freeUnknownCountSets(&sets);
@@ -589,23 +609,16 @@ int32_t recognizeTuplesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etal
     }
     EtalonCriterion *criteria = reinterpret_cast<EtalonCriterion *>(pointers);
     Layer *layers = reinterpret_cast<Layer *>(criteria + aMax);
-    const std::size_t rowSize = criterionRowSize(n);
-    char *tables = static_cast<char *>(kvAllocUninit((aMax * rowSize + criterionScratchSize(n)) * sizeof(CriterionCost) +
-                                               Lmax * layerTableBytes(positions) + 2 * chainArraysBytes(capacity) +
-                                               rangeBytes(series)));
+    char *tables = static_cast<char *>(kvAllocUninit(callTablesBytes(series, aMax, Lmax)));
     if (!tables) {
         kvFree(pointers);
         showMessage(owner, "Нет памяти для G_on_layers!", nullptr, MSG_OK);
         return 0;
     }
-    CriterionCost *rows = reinterpret_cast<CriterionCost *>(tables);
-    CriterionCost *scratch = rows + aMax * rowSize;
-    char *next = layLayers(reinterpret_cast<char *>(scratch + criterionScratchSize(n)), Lmax, positions, layers);
-    ChainArrays chain, kept;
-    next = layChain(next, capacity, &chain);
-    next = layChain(next, capacity, &kept);
-    int32_t *rangeFrom = reinterpret_cast<int32_t *>(next);
-    int32_t *rangeTo = rangeFrom + 2 * static_cast<std::size_t>(series->wMaxPulses) + 1;
+    CallTables tb;
+    layCallTables(tables, series, aMax, Lmax, layers, &tb);
+    const std::size_t rowSize = criterionRowSize(n);
+    const ChainArrays &chain = tb.chain, &kept = tb.kept;
 
     UnknownCountSets sets;
     if (!makeUnknownCountSets(owner, series, Tmin, Tmax, &sets)) {
@@ -619,10 +632,10 @@ int32_t recognizeTuplesOfUnknownQuantity(OwnerWnd owner, const PulseHeader *etal
         const int32_t a = tupleLengths[t] > 0 ? tupleLengths[t] : 0;
         const int32_t L = a < series->wMaxPulses ? a : series->wMaxPulses;
         for (int32_t j = 0; j < a; ++j)
-            prepareEtalonCriterion(etalons[tuples[t][j] - 1].lpData, n, P, tuples[t][j], rows + j * rowSize,
+            prepareEtalonCriterion(etalons[tuples[t][j] - 1].lpData, n, P, tuples[t][j], tb.rows + j * rowSize,
                                    &criteria[j]);
-        const Run run = {positions, L,    n,    kRecognitionStart, layers, criteria, scratch, series->lpNoisyData,
-                         Tmin,      Tmax, rangeFrom, rangeTo};
+        const Run run = {positions, L,    n,    kRecognitionStart, layers, criteria, tb.scratch, series->lpNoisyData,
+                         Tmin,      Tmax, tb.rangeFrom, tb.rangeTo};
         const RunResult r = layeredSearch(owner, run, sets, a, capacity, chain);
         if (r.total < bestTotal) {
             bestTotal = r.total;
