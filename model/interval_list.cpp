@@ -118,37 +118,19 @@ int addInterval(OwnerWnd, IntervalList *list, uint16_t b, uint16_t e)
         E[j] = e;
         return 1;
     }
-    if (b < B[j]) {
-        int k = firstEndingAfter(list, j, e);
-        if (k == count) {
-            B[j] = b;
-            E[j] = e;
-            list->wIntervals = static_cast<uint16_t>(j + 1);
-        } else if (e < B[k]) {
-            B[j] = b;
-            E[j] = e;
-            removeRange(list, j + 1, k);
-        } else {
-            B[j] = b;
-            E[j] = E[k];
-            removeRange(list, j + 1, k + 1);
-        }
+    if (b < B[j])
+        B[j] = b;
+    else if (e <= E[j])  // inside interval j
         return 1;
+    // Interval j reaches e: the later ones that end by e go, and the next one
+    // joins it when it begins by e.
+    int k = firstEndingAfter(list, j, e);
+    if (k < count && B[k] <= e) {
+        e = E[k];
+        ++k;
     }
-    // b lies inside interval j
-    if (e <= E[j])
-        return 1;
-    int k = firstEndingAfter(list, j + 1, e);
-    if (k == count) {
-        E[j] = e;
-        list->wIntervals = static_cast<uint16_t>(j + 1);
-    } else if (e < B[k]) {
-        E[j] = e;
-        removeRange(list, j + 1, k);
-    } else {
-        E[j] = E[k];
-        removeRange(list, j + 1, k + 1);
-    }
+    E[j] = e;
+    removeRange(list, j + 1, k);
     return 1;
 }
 
