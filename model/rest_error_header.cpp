@@ -31,11 +31,16 @@ void releaseRows(RestoreErrorHeader *h)
     h->lpRecognitionErrors = h->lpSpareErrors2 = h->lpSpareErrors3 = nullptr;
 }
 
-void releaseAll(RestoreErrorHeader *h)
+void releaseBlocks(RestoreErrorHeader *h)
 {
     releaseCells(h);
     releaseRows(h);
     releaseValues(h);
+}
+
+void releaseAll(RestoreErrorHeader *h)
+{
+    releaseBlocks(h);
     kvFree(h);
 }
 
@@ -93,9 +98,7 @@ RestoreErrorHeader *getRestErrHeader(OwnerWnd owner, uint16_t P, uint16_t L, int
     const uint32_t reservedCells = static_cast<uint32_t>(h->wReservedPulses) * h->wReservedLevels;
     const uint32_t reservedValues = static_cast<uint32_t>(h->wReservedPulses) + h->wReservedLevels;
     if (L > h->wReservedLevels) {
-        releaseCells(h);
-        releaseRows(h);
-        releaseValues(h);
+        releaseBlocks(h);
     } else {
         if (static_cast<uint32_t>(P) * L > reservedCells)
             releaseCells(h);
