@@ -68,13 +68,12 @@ struct Work {
     void *tableBlock;
 };
 
-// 0 when both allocations were had, else 1 (row pointers) or 2 (tables);
-// nothing stays allocated after a failure.
-int allocWork(const Plan &plan, Work *w);
-void freeWork(Work *w);
-// allocWork with its out-of-memory message: "Нет памяти для ppDw!" for the
-// row pointers, tablesText for the tables. True when the work was had.
+// Takes the work of a plan in two allocations (row pointers, tables). On a
+// failure nothing stays allocated and the out-of-memory message is shown:
+// "Нет памяти для ppDw!" for the row pointers, tablesText for the tables.
+// True when the work was had.
 bool allocWorkOrTell(OwnerWnd owner, const Plan &plan, Work *w, const char *tablesText);
+void freeWork(Work *w);
 
 // True when the series has samples for at least one pulse of its length.
 bool seriesFitsPulse(const SeriesHeader *s);
@@ -85,14 +84,8 @@ int32_t searchedPulses(const SeriesHeader *s, bool haveEtalons);
 // entries and widest window; 0 (and no cells) when a window is empty.
 int32_t pulsesInSeriesWindows(const SeriesHeader *s, bool haveEtalons, std::size_t *cells, int32_t *maxWidth);
 
-// Clipped window of admissible starts; false when it holds no start.
-bool clipWindow(int64_t lo, int64_t hi, int32_t N, int32_t n, int32_t *outLo, int32_t *outHi);
-// Windows of pulse r of K computed from Tmin and Tmax (the synthesis formulas).
-void formulaWindow(int32_t r, int32_t K, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax, int64_t *lo,
-                   int64_t *hi);
-// Table entries a set of windows needs (0 when a window is empty), and the
-// widest window.
-std::size_t seriesWindowCells(const SeriesHeader *s, int32_t K, int32_t *maxWidth);
+// Table entries the windows computed from Tmin and Tmax need (0 when a
+// window is empty), and the widest window.
 std::size_t formulaWindowCells(int32_t K, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax, int32_t *maxWidth);
 // Fill run.lo/hi; false when a window is empty.
 bool setSeriesWindows(ChainRun *run, const SeriesHeader *s);

@@ -95,8 +95,8 @@ void ensureCriterion(CriterionMemo &m, int32_t lo, int32_t hi, const int16_t *x,
     }
 }
 
-}  // namespace
-
+// 0 when both allocations were had, else 1 (row pointers) or 2 (tables);
+// nothing stays allocated after a failure.
 int allocWork(const Plan &plan, Work *w)
 {
     std::memset(w, 0, sizeof *w);
@@ -119,6 +119,8 @@ int allocWork(const Plan &plan, Work *w)
     w->tableBlock = block;
     return 0;
 }
+
+}  // namespace
 
 void freeWork(Work *w)
 {
@@ -148,6 +150,9 @@ int32_t searchedPulses(const SeriesHeader *s, bool haveEtalons)
     return K;
 }
 
+namespace {
+
+// Clipped window of admissible starts; false when it holds no start.
 bool clipWindow(int64_t lo, int64_t hi, int32_t N, int32_t n, int32_t *outLo, int32_t *outHi)
 {
     const int64_t last = static_cast<int64_t>(N) - n;
@@ -162,6 +167,7 @@ bool clipWindow(int64_t lo, int64_t hi, int32_t N, int32_t n, int32_t *outLo, in
     return true;
 }
 
+// Windows of pulse r of K computed from Tmin and Tmax (the synthesis formulas).
 void formulaWindow(int32_t r, int32_t K, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax, int64_t *lo,
                    int64_t *hi)
 {
@@ -173,6 +179,8 @@ void formulaWindow(int32_t r, int32_t K, int32_t N, int32_t n, uint16_t Tmin, ui
     *hi = c < d ? c : d;
 }
 
+// Table entries the series' own windows need (0 when a window is empty), and
+// the widest window.
 std::size_t seriesWindowCells(const SeriesHeader *s, int32_t K, int32_t *maxWidth)
 {
     std::size_t cells = 0;
@@ -188,6 +196,8 @@ std::size_t seriesWindowCells(const SeriesHeader *s, int32_t K, int32_t *maxWidt
     }
     return cells;
 }
+
+}  // namespace
 
 std::size_t formulaWindowCells(int32_t K, int32_t N, int32_t n, uint16_t Tmin, uint16_t Tmax, int32_t *maxWidth)
 {
