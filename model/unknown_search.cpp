@@ -8,6 +8,7 @@
 #include "chain_pass_body.h"
 #include "chains_header.h"
 #include "criterion.h"
+#include "known_chain.h"
 #include "unknown_search_detail.h"
 
 // ---- position sets -----------------------------------------------------------
@@ -209,6 +210,7 @@ void makeSuffixMinima(const int64_t *value, int32_t first, int32_t width, int64_
 }  // namespace unknown_detail
 
 using namespace unknown_detail;
+using knownchain::writeDetected;
 
 // ---- the single-etalon searches --------------------------------------------------
 
@@ -262,19 +264,6 @@ void runPasses(const UnknownCountSets &sets, const EtalonCriterion *list, int32_
     for (int32_t r = 0; r < ranges && count > 0; ++r)
         bestKeptCostsOverRange(list, count, x, rangeFrom[r], rangeTo[r], t->cost, scratch);
     chainPassesOf<ScalarOps>(sets, Tmin, Tmax, t->cost, t->total, t->pred, t->window.suffix, t->window.suffixAt);
-}
-
-// Writes count pulses into the detected arrays of the series.
-void writeDetected(SeriesHeader *series, int32_t count, const int32_t *start, const int32_t *etalon,
-                   const int32_t *first, const int32_t *last)
-{
-    series->wDetectedPulses = static_cast<uint16_t>(count);
-    for (int32_t j = 0; j < count; ++j) {
-        series->lpDetectedPositions[j] = static_cast<int16_t>(start[j]);
-        series->lpDetectedEtalons[j] = static_cast<int16_t>(etalon[j]);
-        series->lpDetectedCutBegins[j] = static_cast<int16_t>(first[j]);
-        series->lpDetectedCutEnds[j] = static_cast<int16_t>(last[j]);
-    }
 }
 
 }  // namespace
